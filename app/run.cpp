@@ -1,0 +1,63 @@
+#include "app/run.h"
+
+#include <memory>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/conversion.h"
+#include "app/run_failure.h"
+#include "platform/file.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kBanner =
+    "Tarvik. v.0.1\n"
+    "Belmora to Quenlyn prepare\n"
+    "City indexing support\n\n\n";
+
+// Everything after the banner up to the final report; returns the failure,
+// if any.
+std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Console& console) {
+  const CommandLine commandLine = parseCommandLine(args);
+  if (commandLine.failure) return commandLine.failure;
+  if (!commandLine.inputPath) return RunFailure::CannotOpenInput;
+
+  const std::string& inputPath = *commandLine.inputPath;
+  const std::string outputPath = outputPathFor(inputPath);
+  std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+  if (!input) return RunFailure::CannotOpenInput;
+  std::unique_ptr<OutputFile> output = OutputFile::create(outputPath, *input);
+  if (!output) return RunFailure::CannotOpenOutput;
+
+  // The paths are data, never a format: a '%' in a name prints as itself.
+  console.print("Open input file:  " + inputPath + "\n");
+  console.print("Open output file: " + outputPath + "\n");
+  console.print("\nProcessing...\n");
+
+  const ConversionStatus status = convertMap(*input, *output, commandLine.options);
+  input.reset();
+  const bool closed = output->close();
+  if (status == ConversionStatus::ReadFailed) return RunFailure::CannotReadInput;
+  if (status == ConversionStatus::WriteFailed || !closed) return RunFailure::CannotWriteOutput;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args, Console& console) {
+  console.print(kBanner);
+  const std::optional<RunFailure> failure = convertFiles(args, console);
+  int status = kExitSuccess;
+  if (failure) {
+    console.print(failureMessage(*failure));
+    if (waitsForKey(*failure)) console.waitForKey();
+    status = kExitFailure;
+  } else {
+    console.print("\nDONE!\n");
+  }
+  console.finish();
+  return status;
+}
+
+}  // namespace tarvik

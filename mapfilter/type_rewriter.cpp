@@ -1,0 +1,69 @@
+#include "mapfilter/type_rewriter.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "numtext/integer_text.h"
+
+namespace tarvik {
+namespace {
+
+constexpr size_t kPrefixLength = 5;  // "Type="
+constexpr size_t kWindowLength = 6;
+
+struct Remap {
+  int32_t code;
+  bool changed;
+};
+
+// The new code for `code` in an object of `kind`. Thresholds have no upper
+// bound: every code above them moves by the same amount.
+Remap remapCode(int32_t code, SectionKind kind) {
+  switch (kind) {
+    case SectionKind::Poi:
+      if (code >= 0xF000) return {code - 0x8800, true};
+      break;
+    case SectionKind::Polyline:
+      if (code >= 0x3D) return {code - 0x10, true};
+      break;
+    case SectionKind::Polygon:
+      if (code >= 0x94) return {code - 0x73, true};
+      if (code >= 0x80) return {code - 0x2C, true};
+      break;
+  }
+  return {code, false};
+}
+
+int hexDigitsFor(SectionKind kind) { return kind == SectionKind::Poi ? 4 : 2; }
+
+}  // namespace
+
+std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
+                                 const RunOptions& options, std::string& scratch) {
+  const size_t lineFeed = piece.find('\n');
+  const std::string_view line = lineFeed == std::string_view::npos ? piece : piece.substr(0, lineFeed);
+  const std::string_view window =
+      line.size() > kPrefixLength ? line.substr(kPrefixLength, kWindowLength) : std::string_view();
+
+  const std::optional<int32_t> code = readInteger(window);
+  if (!code) return piece;
+
+  const Remap remap = remapCode(*code, kind);
+  const bool city = kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
+  const bool endsWithLineFeed = lineFeed != std::string_view::npos && lineFeed + 1 == piece.size();
+  if (!remap.changed && !city && endsWithLineFeed) return piece;
+
+  scratch.clear();
+  if (remap.changed) {
+    scratch.append(line.substr(0, kPrefixLength));
+    scratch.append("0x");
+    appendHex(scratch, remap.code, hexDigitsFor(kind));
+  } else {
+    scratch.append(line);
+  }
+  scratch.push_back('\n');
+  if (city) scratch.append("City=Y\n");
+  return scratch;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,92 @@
+#include "numtext/integer_text.h"
+
+namespace tarvik {
+namespace {
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits only, to the end of the text, at least one.
+std::optional<int32_t> readHexDigits(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : digits) {
+    const int digit = hexDigitValue(c);
+    if (digit < 0) return std::nullopt;
+    // Checked before the shift so that nothing is lost: a ninth significant
+    // digit is refused rather than wrapped.
+    if (value > 0x0FFFFFFFu) return std::nullopt;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Digits only, to the end of the text, at least one; `negative` selects the
+// sign so that -2147483648 is reachable.
+std::optional<int32_t> readDecimalDigits(std::string_view digits, bool negative) {
+  if (digits.empty()) return std::nullopt;
+  const uint64_t limit = negative ? 2147483648u : 2147483647u;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (!isDecimalDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  return static_cast<int32_t>(signedValue);
+}
+
+}  // namespace
+
+std::optional<int32_t> readInteger(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  const std::string_view number = text.substr(start);
+  if (number.empty()) return std::nullopt;
+
+  switch (number[0]) {
+    case '-':
+    case '+':
+      // A sign must be followed directly by a decimal digit; readDecimalDigits
+      // refuses anything else, a hexadecimal prefix included.
+      return readDecimalDigits(number.substr(1), number[0] == '-');
+    case '$':
+    case 'x':
+    case 'X':
+      return readHexDigits(number.substr(1));
+    case '0':
+      if (number.size() >= 2 && (number[1] == 'x' || number[1] == 'X')) {
+        return readHexDigits(number.substr(2));
+      }
+      return readDecimalDigits(number, false);
+    default:
+      return readDecimalDigits(number, false);
+  }
+}
+
+void appendHex(std::string& out, int32_t value, int minDigits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char digits[8];
+  int count = 0;
+  uint32_t rest = static_cast<uint32_t>(value);
+  do {
+    digits[count++] = kDigits[rest & 0xF];
+    rest >>= 4;
+  } while (rest != 0);
+  for (int pad = count; pad < minDigits; ++pad) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+std::string formatHex(int32_t value, int minDigits) {
+  std::string digits;
+  appendHex(digits, value, minDigits);
+  return digits;
+}
+
+}  // namespace tarvik

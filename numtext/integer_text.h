@@ -1,0 +1,36 @@
+// Integer text: the syntax in which type codes are read from a map line or
+// from the command line, and the hexadecimal form in which rewritten codes
+// are written back.
+//
+// Reading accepts leading blanks, then either a signed decimal number or an
+// unsigned hexadecimal number introduced by "0x", "0X", "$", "x" or "X". The
+// number must run to the end of the text. Hexadecimal numbers of up to eight
+// significant digits are accepted and taken as a 32-bit two's-complement
+// pattern, so 0xFFFFFFFF reads as -1.
+#ifndef TARVIK_NUMTEXT_INTEGER_TEXT_H_
+#define TARVIK_NUMTEXT_INTEGER_TEXT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// Reads the whole of `text` as an integer. Returns the value, or nullopt when
+// the text is not an integer in the syntax above (empty or all-blank text, a
+// stray character anywhere, a trailing blank or line end, a decimal value
+// outside the int32_t range, more than eight significant hexadecimal digits).
+std::optional<int32_t> readInteger(std::string_view text);
+
+// Appends `value`, taken as an unsigned 32-bit number, to `out` as upper-case
+// hexadecimal digits without prefix and without leading zeros, padded on the
+// left with '0' to at least `minDigits` characters. Never truncates.
+void appendHex(std::string& out, int32_t value, int minDigits);
+
+// The same digits as a new string.
+std::string formatHex(int32_t value, int minDigits);
+
+}  // namespace tarvik
+
+#endif  // TARVIK_NUMTEXT_INTEGER_TEXT_H_

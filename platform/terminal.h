@@ -1,0 +1,30 @@
+// The console: standard output for messages, and the wait for one key press
+// that gives a user who started the tool from a desktop shortcut time to read
+// a failure before the window closes.
+//
+// Each platform provides these in a file of its own (terminal_posix.cpp, ...).
+#ifndef TARVIK_PLATFORM_TERMINAL_H_
+#define TARVIK_PLATFORM_TERMINAL_H_
+
+#include "platform/byte_stream.h"
+
+namespace tarvik {
+
+// The process's standard output as a raw byte stream (no translation).
+ByteSink& standardOutput();
+
+// True when standard output is a terminal, where each message is to be seen
+// at once rather than buffered.
+bool standardOutputIsTerminal();
+
+// Waits for one key press on the terminal itself, never on standard input,
+// so that it waits even when standard input is redirected. The key is not
+// echoed and, like Ctrl+C, has no effect beyond ending the wait; a key that
+// sends several bytes is consumed whole. A key typed before the call ends the
+// wait at once. The terminal's mode is restored before returning. Returns at
+// once when the process has no terminal.
+void waitForKeyPress();
+
+}  // namespace tarvik
+
+#endif  // TARVIK_PLATFORM_TERMINAL_H_

@@ -1,0 +1,43 @@
+#include "platform/text_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvik {
+
+TextWriter::TextWriter(ByteSink& sink, size_t capacity)
+    : sink_(sink), capacity_(std::max<size_t>(capacity, 2)), buffer_(new char[capacity_]) {}
+
+bool TextWriter::write(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end && !failed_) {
+    const void* hit = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    const char* lineFeed = hit == nullptr ? end : static_cast<const char*>(hit);
+    append(at, static_cast<size_t>(lineFeed - at));
+    if (lineFeed == end) break;
+    append("\r\n", 2);
+    at = lineFeed + 1;
+  }
+  return !failed_;
+}
+
+void TextWriter::append(const char* data, size_t size) {
+  while (size > 0 && !failed_) {
+    if (used_ == capacity_ && !flush()) return;
+    const size_t room = std::min(size, capacity_ - used_);
+    std::memcpy(buffer_.get() + used_, data, room);
+    used_ += room;
+    data += room;
+    size -= room;
+  }
+}
+
+bool TextWriter::flush() {
+  if (failed_) return false;
+  if (used_ > 0 && !sink_.write(buffer_.get(), used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+}  // namespace tarvik
