@@ -27,6 +27,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string outputPathFor(const std::string& inputPath) { return inputPath + ".vorn.mp"; }
+std::string outputPathFor(const std::string& inputPath) {
+  return inputPath + ".vorn.mp";
+}
 
 }  // namespace tarvik

@@ -21,6 +21,8 @@ void StandardConsole::waitForKey() {
   waitForKeyPress();
 }
 
-void StandardConsole::finish() { writer_.flush(); }
+void StandardConsole::finish() {
+  writer_.flush();
+}
 
 }  // namespace tarvik

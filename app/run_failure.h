@@ -8,12 +8,12 @@
 namespace tarvik {
 
 enum class RunFailure {
-  NoArguments,       // the usage text is shown
-  BadMaxType,        // the value after -c is not an integer, or missing
-  CannotOpenInput,   // also when no file name follows -c and its value
-  CannotOpenOutput,  // also when the output path leads to the input itself
-  CannotReadInput,   // a read error before the end of the input
-  CannotWriteOutput, // a failed write or close of the output (a full disk)
+  NoArguments,        // the usage text is shown
+  BadMaxType,         // the value after -c is not an integer, or missing
+  CannotOpenInput,    // also when no file name follows -c and its value
+  CannotOpenOutput,   // also when the output path leads to the input itself
+  CannotReadInput,    // a read error before the end of the input
+  CannotWriteOutput,  // a failed write or close of the output (a full disk)
 };
 
 inline constexpr int kExitSuccess = 0;

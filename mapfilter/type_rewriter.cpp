@@ -34,14 +34,17 @@ Remap remapCode(int32_t code, SectionKind kind) {
   return {code, false};
 }
 
-int hexDigitsFor(SectionKind kind) { return kind == SectionKind::Poi ? 4 : 2; }
+int hexDigitsFor(SectionKind kind) {
+  return kind == SectionKind::Poi ? 4 : 2;
+}
 
 }  // namespace
 
 std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
                                  const RunOptions& options, std::string& scratch) {
   const size_t lineFeed = piece.find('\n');
-  const std::string_view line = lineFeed == std::string_view::npos ? piece : piece.substr(0, lineFeed);
+  const std::string_view line =
+      lineFeed == std::string_view::npos ? piece : piece.substr(0, lineFeed);
   const std::string_view window =
       line.size() > kPrefixLength ? line.substr(kPrefixLength, kWindowLength) : std::string_view();
 
@@ -49,7 +52,8 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
   if (!code) return piece;
 
   const Remap remap = remapCode(*code, kind);
-  const bool city = kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
+  const bool city =
+      kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
   const bool endsWithLineFeed = lineFeed != std::string_view::npos && lineFeed + 1 == piece.size();
   if (!remap.changed && !city && endsWithLineFeed) return piece;
 

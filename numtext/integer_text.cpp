@@ -10,7 +10,9 @@ int hexDigitValue(char c) {
   return -1;
 }
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Digits only, to the end of the text, at least one.
 std::optional<int32_t> readHexDigits(std::string_view digits) {

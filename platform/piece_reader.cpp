@@ -14,7 +14,8 @@ size_t dropCarriageReturns(char* data, size_t size) {
   if (out == nullptr) return size;
   const char* in = out + 1;
   while (in < end) {
-    const char* next = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
+    const char* next =
+        static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
     if (next == nullptr) next = end;
     const size_t run = static_cast<size_t>(next - in);
     std::memmove(out, in, run);

@@ -49,7 +49,7 @@ class PieceReader final {
   ByteSource& source_;
   const size_t blockSize_;
   std::unique_ptr<char[]> buffer_;  // kMaxPieceLength + blockSize_ bytes
-  size_t begin_ = 0;    // translated bytes not yet delivered: [begin_, end_)
+  size_t begin_ = 0;                // translated bytes not yet delivered: [begin_, end_)
   size_t end_ = 0;
   size_t scanned_ = 0;  // [begin_, scanned_) is known to hold no line feed
   bool inputEnded_ = false;

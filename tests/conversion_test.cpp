@@ -1,0 +1,89 @@
+#include "app/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/reference_model.h"
+#include "tests/test_support.h"
+
+namespace tarvik {
+namespace {
+
+using test::StringSink;
+using test::StringSource;
+
+std::string convert(const std::string& input, const RunOptions& options) {
+  StringSource source(input);
+  StringSink sink;
+  EXPECT_EQ(convertMap(source, sink, options), ConversionStatus::Done);
+  return sink.bytes();
+}
+
+TEST(ConversionTest, ConvertsAWholeMap) {
+  const std::string input =
+      "TypeSet=Belmora\r\n[POI]\r\nType=0xF000\r\nLabel=x\r\n[END]\r\n"
+      "[POI]\nType=0x0b00\n[END]\n[POLYGON]\r\nType=0x94\r\n[END]";
+  EXPECT_EQ(convert(input, RunOptions{true, 0x0C00}),
+            "TypeSet=GARMIN\r\n[POI]\r\nType=0x6800\r\nLabel=x\r\n[END]\r\n"
+            "[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n[POLYGON]\r\nType=0x21\r\n[END]");
+}
+
+TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {
+  StringSource source("[POI]\nType=0xF000\n[END]\n", SIZE_MAX, 18);
+  StringSink sink;
+  EXPECT_EQ(convertMap(source, sink, RunOptions{}), ConversionStatus::ReadFailed);
+  EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n");
+}
+
+TEST(ConversionTest, ReportsAWriteError) {
+  const std::string input(3 << 20, '\n');  // larger than the write buffer
+  StringSource source(input);
+  StringSink full(1000);
+  EXPECT_EQ(convertMap(source, full, RunOptions{}), ConversionStatus::WriteFailed);
+  StringSource small("a\n");
+  StringSink none(0);
+  EXPECT_EQ(convertMap(small, none, RunOptions{}), ConversionStatus::WriteFailed);
+}
+
+// Random maps made of the lines the filter cares about, cut and joined in
+// every way, compared with the model.
+TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
+  const std::string fragments[] = {
+      "[POI]",    "[POLYLINE]", "[POLYGON]",   "[END]",
+      " [POI]",   "Type=",      "0xF000",      "0x3d",
+      "0x94",     "0x0b00",     "61440",       "-5",
+      "$F600",    "x80",        "TypeSet=",    "typeset=",
+      "tYPESET=", "City=Y",     "[",           "=",
+      " ",        "\r",         "\n",          "\r\n",
+      "\x1a",     "Label=Type", "Data0=(1,2)", std::string(1, '\0'),
+  };
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int count = static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
+    const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
+    EXPECT_EQ(convert(input, options), test::referenceConvert(input, options)) << "round " << round;
+  }
+}
+
+TEST(ConversionTest, AgreesWithTheModelOnRealMaps) {
+  const std::filesystem::path folder = test::realMapsFolder();
+  if (folder.empty()) GTEST_SKIP() << "no real maps in this workplace";
+  int maps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".mp") continue;
+    const std::string input = test::readFile(entry.path().string());
+    for (const RunOptions& options : {RunOptions{}, RunOptions{true, 0x0C00}}) {
+      EXPECT_EQ(convert(input, options), test::referenceConvert(input, options)) << entry.path();
+    }
+    ++maps;
+  }
+  EXPECT_GT(maps, 0);
+}
+
+}  // namespace
+}  // namespace tarvik

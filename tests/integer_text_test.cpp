@@ -1,0 +1,106 @@
+#include "numtext/integer_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+namespace tarvik {
+namespace {
+
+struct ReadCase {
+  std::string_view text;
+  std::optional<int32_t> value;
+};
+
+TEST(ReadIntegerTest, FollowsTheSyntax) {
+  const ReadCase cases[] = {
+      // Every prefix of hexadecimal, and decimal, for the same value.
+      {"0x0c00", 3072},
+      {"0X0C00", 3072},
+      {"$C00", 3072},
+      {"xc00", 3072},
+      {"X0C00", 3072},
+      {"3072", 3072},
+      {"   3072", 3072},
+      {"  0x10", 16},
+      // Zero and leading zeros: "0" then a digit is decimal, not octal.
+      {"0", 0},
+      {"012", 12},
+      {"-0", 0},
+      {"+7", 7},
+      {"00", 0},
+      // The 32-bit decimal range.
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      // At most eight significant hexadecimal digits, read as two's complement.
+      {"0xFFFFFFFF", -1},
+      {"0x80000000", INT32_MIN},
+      {"0x7fffffff", INT32_MAX},
+      {"0x100000000", std::nullopt},
+      {"0x000000010", 16},
+      {"$0000000000FF", 255},
+      // The whole text must be the number.
+      {"3072 ", std::nullopt},
+      {"3072\n", std::nullopt},
+      {"3072\r", std::nullopt},
+      {"12a", std::nullopt},
+      {"0x1G", std::nullopt},
+      {"0x 1", std::nullopt},
+      // Nothing to read, or a sign in the wrong place.
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"0x", std::nullopt},
+      {"$", std::nullopt},
+      {"x", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"-0x10", std::nullopt},
+      {"+$10", std::nullopt},
+      {"--1", std::nullopt},
+      {"- 1", std::nullopt},
+      // Only the space is a blank.
+      {"\t12", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(readInteger(c.text), c.value) << "text: \"" << c.text << "\"";
+  }
+}
+
+TEST(ReadIntegerTest, ReadsOnlyTheGivenView) {
+  const std::string_view text = "0x12345";
+  EXPECT_EQ(readInteger(text.substr(0, 4)), 0x12);
+}
+
+struct HexCase {
+  int32_t value;
+  int minDigits;
+  std::string_view digits;
+};
+
+TEST(FormatHexTest, PadsButNeverCuts) {
+  const HexCase cases[] = {
+      {0x6800, 4, "6800"}, {0x2D, 2, "2D"},
+      {5, 2, "05"},        {0x10000, 4, "10000"},
+      {0, 1, "0"},         {0, 4, "0000"},
+      {0, 0, "0"},         {0xabcdef, 2, "ABCDEF"},
+      {-1, 2, "FFFFFFFF"}, {INT32_MIN, 4, "80000000"},
+      {0xFF0, 2, "FF0"},
+  };
+  for (const HexCase& c : cases) {
+    EXPECT_EQ(formatHex(c.value, c.minDigits), c.digits) << c.value << " with " << c.minDigits;
+  }
+}
+
+TEST(FormatHexTest, AppendsToWhatIsThere) {
+  std::string text = "Type=0x";
+  appendHex(text, 0x6E00, 4);
+  EXPECT_EQ(text, "Type=0x6E00");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,104 @@
+#include "mapfilter/line_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+struct FilterCase {
+  const char* name;
+  RunOptions options;
+  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> texts;  // what filterLine returns for each piece
+};
+
+TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
+  const RunOptions none{};
+  const RunOptions cities{true, 0x0C00};
+  const FilterCase cases[] = {
+      {"type-set declaration in another section, any letter case",
+       none,
+       {"[IMG ID]\n", "typeset=7\n", "Name=x\n", "[END-IMG ID]\n"},
+       {"[IMG ID]\n", "TypeSet=GARMIN\n", "Name=x\n", "[END-IMG ID]\n"}},
+      {"declaration as the last line without a line feed gets one",
+       none,
+       {"TypeSet=Belmora"},
+       {"TypeSet=GARMIN\n"}},
+      {"a comment that mentions the key is replaced whole",
+       none,
+       {"; TYPESET=old\n"},
+       {"TypeSet=GARMIN\n"}},
+      {"a header line holding the key is replaced and still opens the object",
+       none,
+       {"[POI] typeset=1\n", "Type=0xF000\n", "[END]\n"},
+       {"TypeSet=GARMIN\n", "Type=0x6800\n", "[END]\n"}},
+      {"a point object, then outside again",
+       none,
+       {"[POI]\n", "Type=0xF000\n", "[END]\n", "Type=0xF000\n"},
+       {"[POI]\n", "Type=0x6800\n", "[END]\n", "Type=0xF000\n"}},
+      {"[END] outside changes nothing",
+       none,
+       {"[END]\n", "[POLYLINE]\n", "Type=0x3d\n"},
+       {"[END]\n", "[POLYLINE]\n", "Type=0x2D\n"}},
+      {"a header after blanks opens no object",
+       none,
+       {" [POI]\n", "Type=0xF000\n"},
+       {" [POI]\n", "Type=0xF000\n"}},
+      {"[POIX] opens no object",
+       none,
+       {"[POIX]\n", "Type=0xF000\n"},
+       {"[POIX]\n", "Type=0xF000\n"}},
+      {"the last header name in the line decides the kind",
+       none,
+       {"[POLYGON][POI]\n", "Type=0x94\n", "[END]\n", "[POI][POLYLINE]\n", "Type=0x3d\n"},
+       {"[POLYGON][POI]\n", "Type=0x21\n", "[END]\n", "[POI][POLYLINE]\n", "Type=0x2D\n"}},
+      {"inside, lines without Type or [END] pass; declarations are not rewritten",
+       none,
+       {"[POLYGON]\n", "Data0=(1,2)\n", "typeset=1\n", "TypeSet=X\n", "[END]\n"},
+       {"[POLYGON]\n", "Data0=(1,2)\n", "typeset=1\n", "TypeSet=X\n", "[END]\n"}},
+      {"an object without [END] keeps its kind through the next header",
+       none,
+       {"[POLYLINE]\n", "Type=0x3d\n", "[POLYGON]\n", "Type=0x94\n", "[END]\n", "Type=0x94\n"},
+       {"[POLYLINE]\n", "Type=0x2D\n", "[POLYGON]\n", "Type=0x84\n", "[END]\n", "Type=0x94\n"}},
+      {"a city mark is the last line, so it never closes the object",
+       cities,
+       {"[POI]\n", "Type=0x0b00\n", "Label=A\n", "[END]\n", "Type=0x0b00\n"},
+       {"[POI]\n", "Type=0x0b00\nCity=Y\n", "Label=A\n", "[END]\n", "Type=0x0b00\n"}},
+      {"a Type line that also holds [END] closes the object",
+       none,
+       {"[POI]\n", "Type=0x2f [END]\n", "Type=0xF000\n"},
+       {"[POI]\n", "Type=0x2f [END]\n", "Type=0xF000\n"}},
+      {"a rewritten Type line drops what follows its code, [END] included",
+       none,
+       {"[POI]\n", "Type=0xF000[END]\n", "Type=0xF000\n"},
+       {"[POI]\n", "Type=0x6800\n", "Type=0x6800\n"}},
+      {"an empty piece is no header", none, {"", "[POI]\n", ""}, {"", "[POI]\n", ""}},
+      {"NUL bytes are ordinary bytes",
+       none,
+       {std::string_view("[POI]\0x\n", 8), std::string_view("\0Type=1\n", 8)},
+       {std::string_view("[POI]\0x\n", 8), std::string_view("\0Type=1\n", 8)}},
+  };
+  for (const FilterCase& c : cases) {
+    LineFilter filter(c.options);
+    ASSERT_EQ(c.pieces.size(), c.texts.size()) << c.name;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(filter.filterLine(c.pieces[i]), c.texts[i]) << c.name << ", piece " << i;
+    }
+  }
+}
+
+TEST(LineFilterTest, ReportsTheCurrentObject) {
+  LineFilter filter(RunOptions{});
+  EXPECT_FALSE(filter.inObject());
+  filter.filterLine("[POLYGON]\n");
+  EXPECT_TRUE(filter.inObject());
+  EXPECT_EQ(filter.kind(), SectionKind::Polygon);
+  filter.filterLine("[END]\n");
+  EXPECT_FALSE(filter.inObject());
+}
+
+}  // namespace
+}  // namespace tarvik

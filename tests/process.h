@@ -1,0 +1,32 @@
+// Runs the built tarvik binary for the end-to-end tests.
+//
+// The tool is started in a new session, so it has no controlling terminal
+// and its wait for a key press returns at once: no test can hang on it. A run
+// that takes longer than its time limit is killed and reported as such.
+#ifndef TARVIK_TESTS_PROCESS_H_
+#define TARVIK_TESTS_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+struct ToolRun {
+  int exitStatus = -1;  // -1 unless the tool exited normally
+  int signal = 0;       // the signal that ended it, if one did
+  bool timedOut = false;
+  double seconds = 0;  // wall time from start to exit
+  std::string output;  // every byte written to standard output
+};
+
+// Runs the tool with `args` in the folder `workDir`, with standard input
+// from /dev/null.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
+                double timeLimitSeconds = 20);
+
+// The path of the built tool.
+std::string toolPath();
+
+}  // namespace tarvik::test
+
+#endif  // TARVIK_TESTS_PROCESS_H_

@@ -1,0 +1,99 @@
+#include "tests/reference_model.h"
+
+#include <optional>
+
+#include "numtext/integer_text.h"
+
+namespace tarvik::test {
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool has(const std::string& text, const char* needle) {
+  return text.find(needle) != std::string::npos;
+}
+
+std::string rewrite(const std::string& piece, SectionKind kind, const RunOptions& options) {
+  std::string line = piece.substr(0, piece.find('\n'));
+  const std::string window = line.size() >= 6 ? line.substr(5, 6) : std::string();
+  const std::optional<int32_t> read = readInteger(window);
+  if (!read) return piece;
+  int32_t code = *read;
+  int digits = 2;
+  bool changed = false;
+  if (kind == SectionKind::Poi && code >= 61440) {
+    code -= 34816;
+    digits = 4;
+    changed = true;
+  } else if (kind == SectionKind::Polyline && code >= 61) {
+    code -= 16;
+    changed = true;
+  } else if (kind == SectionKind::Polygon && code >= 148) {
+    code -= 115;
+    changed = true;
+  } else if (kind == SectionKind::Polygon && code >= 128) {
+    code -= 44;
+    changed = true;
+  }
+  if (changed) line = line.substr(0, 5) + "0x" + formatHex(code, digits);
+  std::string text;
+  if (kind == SectionKind::Poi && options.cityMarking && code <= options.maxType) {
+    text = line + "\n";
+    line = "City=Y";
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> referencePieces(std::string_view input) {
+  std::string text(input.substr(0, input.find('\x1a')));
+  std::string clean;
+  for (char c : text) {
+    if (c != '\r') clean.push_back(c);
+  }
+  std::vector<std::string> pieces;
+  size_t at = 0;
+  while (at < clean.size()) {
+    size_t length = std::min<size_t>(65535, clean.size() - at);
+    const size_t lineFeed = clean.find('\n', at);
+    if (lineFeed != std::string::npos && lineFeed - at < length) length = lineFeed - at + 1;
+    pieces.push_back(clean.substr(at, length));
+    at += length;
+  }
+  return pieces;
+}
+
+std::string referenceConvert(std::string_view input, const RunOptions& options) {
+  bool inside = false;
+  SectionKind kind = SectionKind::Poi;
+  std::string output;
+  for (const std::string& piece : referencePieces(input)) {
+    std::string text = piece;
+    if (!inside) {
+      if (!piece.empty() && piece[0] == '[') {
+        if (has(piece, "[POI]")) inside = true, kind = SectionKind::Poi;
+        if (has(piece, "[POLYLINE]")) inside = true, kind = SectionKind::Polyline;
+        if (has(piece, "[POLYGON]")) inside = true, kind = SectionKind::Polygon;
+      }
+      if (has(lowered(piece), "typeset=")) text = "TypeSet=GARMIN\n";
+    } else {
+      if (has(piece, "Type")) text = rewrite(piece, kind, options);
+      const size_t cut = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+      const std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
+      if (has(last, "[END]")) inside = false;
+    }
+    for (char c : text) {
+      if (c == '\n') output.push_back('\r');
+      output.push_back(c);
+    }
+  }
+  return output;
+}
+
+}  // namespace tarvik::test

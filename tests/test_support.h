@@ -1,0 +1,87 @@
+// Helpers shared by the tests: a scoped temporary folder, whole-file reads
+// and writes, and in-memory byte streams that can be told to fail.
+#ifndef TARVIK_TESTS_TEST_SUPPORT_H_
+#define TARVIK_TESTS_TEST_SUPPORT_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_stream.h"
+
+namespace tarvik::test {
+
+// A fresh folder under the system's temporary folder, removed with all its
+// content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+
+// Where the real maps of the workplace are kept, or empty when the folder is
+// not there (tests that use them then skip).
+std::filesystem::path realMapsFolder();
+
+// Serves `bytes` in reads of at most `chunk` bytes; fails every read from
+// byte `failAt` on (never when failAt is npos).
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes, size_t chunk = SIZE_MAX,
+                        size_t failAt = std::string::npos)
+      : bytes_(std::move(bytes)), chunk_(chunk), failAt_(failAt) {}
+
+  ReadResult read(char* buffer, size_t capacity) override {
+    if (position_ >= failAt_) return {0, true};
+    size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
+    if (failAt_ != std::string::npos) n = std::min(n, failAt_ - position_);
+    bytes_.copy(buffer, n, position_);
+    position_ += n;
+    return {n, false};
+  }
+
+ private:
+  std::string bytes_;
+  size_t chunk_;
+  size_t failAt_;
+  size_t position_ = 0;
+};
+
+// Collects what is written; refuses any write that would take it past
+// `capacity` bytes, keeping only what fitted (like a full disk).
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
+
+  bool write(const char* data, size_t size) override {
+    ++writes_;
+    const size_t room = capacity_ - bytes_.size();
+    bytes_.append(data, std::min(size, room));
+    return size <= room;
+  }
+
+  const std::string& bytes() const { return bytes_; }
+  int writes() const { return writes_; }
+
+ private:
+  size_t capacity_;
+  std::string bytes_;
+  int writes_ = 0;
+};
+
+}  // namespace tarvik::test
+
+#endif  // TARVIK_TESTS_TEST_SUPPORT_H_

@@ -1,0 +1,261 @@
+// End-to-end runs of the built binary: the exact bytes it prints and writes,
+// its exit status, and what it leaves on disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/test_support.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::runTool;
+using test::TempDir;
+using test::ToolRun;
+using test::writeFile;
+
+// Messages as a text stream shows them: every line feed as CR LF.
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string kBanner =
+    crlf("Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n");
+
+std::string announced(const std::string& input) {
+  return crlf("Open input file:  " + input + "\nOpen output file: " + input +
+              ".vorn.mp\n\nProcessing...\n");
+}
+
+std::string succeeded(const std::string& input) {
+  return kBanner + announced(input) + crlf("\nDONE!\n");
+}
+
+std::vector<std::string> filesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ToolTest, EarlyFailuresTouchNoFile) {
+  const std::string usage = crlf(
+      "No arguments...\n\n"
+      "Usage: Tarvik.exe [-c MaxType] mpfile.mp \n\n"
+      "  mpfile.mp   - will be corrected BelmoraTypes of objects:\n"
+      "                POI:      0xF000-0xF600 -> 0x6800-0x6E00\n"
+      "                Lines:    0x3d-0x49 -> 0x2d-0x39\n"
+      "                Polygons: 0x80-0x93 -> 0x54-0x67\n"
+      "                          0x94-0x98 -> 0x21-0x25\n"
+      "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
+      "                for example: -c 0x0c00\n");
+  const std::string badMaxType = crlf("Error in MaxCity\n\n");
+  const std::string cannotOpenInput = crlf("Cannot open input file\n\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{}, kBanner + usage},
+      {{"-c"}, kBanner + badMaxType},
+      {{"-c", "zz", "map.mp"}, kBanner + badMaxType},
+      {{"-c", "0x0c00 ", "map.mp"}, kBanner + badMaxType},
+      {{"-c", "0x0c00"}, kBanner + cannotOpenInput},
+      {{"missing.mp"}, kBanner + cannotOpenInput},
+      {{"-x"}, kBanner + cannotOpenInput},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("map.mp"), "[POI]\nType=0xF000\n[END]\n");
+    const ToolRun run = runTool(c.args, dir.path());
+    const std::string name = c.args.empty() ? "(no arguments)" : c.args.back();
+    EXPECT_EQ(run.exitStatus, 1) << name;
+    EXPECT_EQ(run.output, c.output) << name;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.mp"}) << name;
+  }
+}
+
+TEST(ToolTest, ConvertsAndAnnounces) {
+  TempDir dir;
+  const std::string input = "TypeSet=Belmora\r\n[POI]\r\nType=0x0b00\r\n[END]\r\n";
+  writeFile(dir.file("roads.mp"), input);
+  const ToolRun run = runTool({"-c", "0x0c00", "roads.mp"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, succeeded("roads.mp"));
+  EXPECT_EQ(readFile(dir.file("roads.mp.vorn.mp")),
+            "TypeSet=GARMIN\r\n[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n");
+  EXPECT_EQ(readFile(dir.file("roads.mp")), input);
+}
+
+TEST(ToolTest, PrintsPathsAsTheyAre) {
+  TempDir dir;
+  const std::string name = "100%s %n \xE9t\xE9.mp";
+  writeFile(dir.file(name), "x\n");
+  const ToolRun run = runTool({name}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, succeeded(name));
+  EXPECT_EQ(readFile(dir.file(name + ".vorn.mp")), "x\r\n");
+}
+
+TEST(ToolTest, WritesTheExactBytes) {
+  const std::string line70000(70000, 'q');
+  const std::string line65535(65535, 'r');
+  const struct {
+    const char* name;
+    std::vector<std::string> switches;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"empty input", {}, "", ""},
+      {"LF line ends become CR LF", {}, "a\nb\n", "a\r\nb\r\n"},
+      {"CR LF line ends stay", {}, "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"lone CRs disappear", {}, "a\rb\r\n\rc", "ab\r\nc"},
+      {"no final line feed: nothing is added or repeated", {}, "a\nlast", "a\r\nlast"},
+      {"0x1A ends the input",
+       {},
+       "a\r\nb\x1a"
+       "c\r\n",
+       "a\r\nb"},
+      {"NUL bytes pass and hide nothing",
+       {},
+       std::string("a\0b\n\0c", 6),
+       std::string("a\0b\r\n\0c", 7)},
+      {"a 70,000-byte line is reproduced", {}, line70000 + "\n", line70000 + "\r\n"},
+      {"a 65,535-byte line is reproduced", {}, line65535 + "\r\n", line65535 + "\r\n"},
+      {"a Type line without line feed gains one",
+       {},
+       "[POLYLINE]\nType=0x3d",
+       "[POLYLINE]\r\nType=0x2D\r\n"},
+      {"a window that is no integer passes unchanged",
+       {"-c", "0xFFFF"},
+       "[POI]\nLabel=Type A\nType=0x2f ; x\nTypeSet=GARMIN\nTYPE\n[END]\n",
+       "[POI]\r\nLabel=Type A\r\nType=0x2f ; x\r\nTypeSet=GARMIN\r\nTYPE\r\n[END]\r\n"},
+      {"-C 3072 marks like -c 0xc00",
+       {"-C", "3072"},
+       "[POI]\nType=0x0c00\n",
+       "[POI]\r\nType=0x0c00\r\nCity=Y\r\n"},
+      {"-city counts as the switch",
+       {"-city", "0x0c00"},
+       "[POI]\nType=0x0c00\n",
+       "[POI]\r\nType=0x0c00\r\nCity=Y\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("in.mp"), c.input);
+    std::vector<std::string> args = c.switches;
+    args.push_back("in.mp");
+    const ToolRun run = runTool(args, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    EXPECT_EQ(run.output, succeeded("in.mp")) << c.name;
+    EXPECT_EQ(readFile(dir.file("in.mp.vorn.mp")), c.output) << c.name;
+    EXPECT_EQ(readFile(dir.file("in.mp")), c.input) << c.name;
+  }
+}
+
+TEST(ToolTest, ArgumentsAfterTheInputAreIgnored) {
+  TempDir dir;
+  writeFile(dir.file("roads.mp"), "[POI]\nType=0x0b00\n");
+  const ToolRun run = runTool({"roads.mp", "-c", "0x0c00"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(dir.file("roads.mp.vorn.mp")), "[POI]\r\nType=0x0b00\r\n");
+}
+
+TEST(ToolTest, ASecondRunOverwritesTheFirstOutput) {
+  TempDir dir;
+  writeFile(dir.file("roads.mp.vorn.mp"), std::string(5000, 'z'));
+  writeFile(dir.file("roads.mp"), "one\n");
+  EXPECT_EQ(runTool({"roads.mp"}, dir.path()).exitStatus, 0);
+  writeFile(dir.file("roads.mp"), "two\n");
+  EXPECT_EQ(runTool({"roads.mp"}, dir.path()).exitStatus, 0);
+  EXPECT_EQ(readFile(dir.file("roads.mp.vorn.mp")), "two\r\n");
+}
+
+TEST(ToolTest, ConvertsTheExampleMap) {
+  const std::string examples = std::string(TARVIK_SOURCE_DIR) + "/examples/";
+  const struct {
+    std::vector<std::string> switches;
+    const char* expected;
+  } cases[] = {{{}, "sample.expected.mp"}, {{"-c", "0x0c00"}, "sample.cities.expected.mp"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::copy_file(examples + "sample.mp", dir.file("sample.mp"));
+    std::vector<std::string> args = c.switches;
+    args.push_back("sample.mp");
+    EXPECT_EQ(runTool(args, dir.path()).exitStatus, 0);
+    EXPECT_EQ(readFile(dir.file("sample.mp.vorn.mp")), readFile(examples + c.expected))
+        << c.expected;
+  }
+}
+
+// Faults on real files: each prints its message after the banner (and the
+// announcements, once both files are open) and ends with status 1.
+TEST(ToolTest, ReportsFileFaults) {
+  const std::string cannotOpenInput = crlf("Cannot open input file\n\n");
+  const std::string cannotOpenOutput = crlf("Cannot open output file\n\n");
+  const std::string map = "[POI]\r\nType=0xF000\r\n[END]\r\n";
+  const struct {
+    const char* name;
+    void (*prepare)(const TempDir&);
+    std::string output;
+  } cases[] = {
+      {"the input is a directory",
+       [](const TempDir& d) {
+         fs::remove(d.file("map.mp"));
+         fs::create_directory(d.file("map.mp"));
+       },
+       kBanner + cannotOpenInput},
+      {"the output is a directory",
+       [](const TempDir& d) { fs::create_directory(d.file("map.mp.vorn.mp")); },
+       kBanner + cannotOpenOutput},
+      {"the output is a link to the input",
+       [](const TempDir& d) { fs::create_symlink("map.mp", d.file("map.mp.vorn.mp")); },
+       kBanner + cannotOpenOutput},
+      {"the output is a hard link to the input",
+       [](const TempDir& d) { fs::create_hard_link(d.file("map.mp"), d.file("map.mp.vorn.mp")); },
+       kBanner + cannotOpenOutput},
+      {"the disk is full",
+       [](const TempDir& d) { fs::create_symlink("/dev/full", d.file("map.mp.vorn.mp")); },
+       kBanner + announced("map.mp") + crlf("Cannot write output file\n\n")},
+      {"the input cannot be read",
+       [](const TempDir& d) {
+         fs::remove(d.file("map.mp"));
+         fs::create_symlink("/proc/self/mem", d.file("map.mp"));
+       },
+       kBanner + announced("map.mp") + crlf("Cannot read input file\n\n")},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("map.mp"), map);
+    c.prepare(dir);
+    const ToolRun run = runTool({"map.mp"}, dir.path());
+    EXPECT_EQ(run.exitStatus, 1) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+    if (fs::is_regular_file(fs::symlink_status(dir.file("map.mp")))) {
+      EXPECT_EQ(readFile(dir.file("map.mp")), map) << c.name;
+    }
+  }
+}
+
+TEST(ToolTest, AFailedOpenDoesNotWaitWithoutATerminal) {
+  TempDir dir;
+  const ToolRun run = runTool({"missing.mp"}, dir.path(), 5);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_LT(run.seconds, 2.0);
+}
+
+}  // namespace
+}  // namespace tarvik
