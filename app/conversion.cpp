@@ -1,30 +1,144 @@
 #include "app/conversion.h"
 
+#include <algorithm>
+#include <deque>
+#include <string>
 #include <string_view>
 
 #include "mapfilter/line_filter.h"
-#include "platform/piece_reader.h"
+#include "platform/aligned_buffer.h"
+#include "platform/byte_set.h"
+#include "platform/piece_assembler.h"
 #include "platform/text_writer.h"
 
 namespace tarvik {
+namespace {
 
-ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options) {
-  PieceReader reader(input);
+constexpr std::string_view kLineEnds("\n\r\x1a", 3);
+
+// The bytes at which the scan of a line stops: line ends, the end-of-input
+// mark, and the filter's trigger bytes. The filter switches between a few
+// trigger sets, twice per object, so each set is built once.
+class StopSets final {
+ public:
+  const ByteSet& forTriggers(std::string_view triggers) {
+    for (const Entry& entry : entries_) {
+      if (entry.triggers == triggers) return entry.stops;
+    }
+    entries_.push_back({std::string(triggers), ByteSet(std::string(kLineEnds).append(triggers))});
+    return entries_.back().stops;
+  }
+
+ private:
+  struct Entry {
+    std::string triggers;
+    ByteSet stops;
+  };
+  std::deque<Entry> entries_;  // stable addresses
+};
+
+bool isPiece(std::string_view text, std::string_view piece) {
+  return text.data() == piece.data() && text.size() == piece.size();
+}
+
+}  // namespace
+
+// Most lines of a map end in a plain LF or CR LF, within the piece limit, and
+// most of those hold no byte the filter acts on. Such lines are not copied
+// one by one: an unchanged CR LF line already has its written form, so runs
+// of them go to the writer in one piece. A line with a trigger byte is
+// filtered where it lies; only lines with a lone CR, a 0x1A, or a seam of the
+// block or of the piece limit are cut by the piece assembler.
+ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
+                            size_t blockSize) {
+  AlignedBuffer block(std::max<size_t>(blockSize, 1));
   TextWriter writer(output);
   LineFilter filter(options);
-  std::string_view piece;
+  PieceAssembler assembler;
+  StopSets stopSets;
+  const ByteSet lineEnds(kLineEnds);
+  const ByteSet* stops = &stopSets.forTriggers(filter.triggerBytes());
+
+  // Filters `piece` and returns the text to write.
+  const auto filterPiece = [&](std::string_view piece) {
+    const std::string_view text = filter.filterLine(piece);
+    stops = &stopSets.forTriggers(filter.triggerBytes());
+    return text;
+  };
+  const auto finish = [&] {
+    if (!assembler.empty()) writer.write(filterPiece(assembler.piece()));
+    return writer.flush() ? ConversionStatus::Done : ConversionStatus::WriteFailed;
+  };
+
   for (;;) {
-    switch (reader.next(&piece)) {
-      case PieceStatus::Piece:
-        if (!writer.write(filter.filterLine(piece))) return ConversionStatus::WriteFailed;
-        continue;
-      case PieceStatus::End:
-        return writer.flush() ? ConversionStatus::Done : ConversionStatus::WriteFailed;
-      case PieceStatus::ReadError:
-        // Keep what was converted; the run reports the failure anyway.
-        writer.flush();
-        return ConversionStatus::ReadFailed;
+    if (!writer.flush()) return ConversionStatus::WriteFailed;
+    const ReadResult read = input.read(block.data(), block.size());
+    if (read.failed) return ConversionStatus::ReadFailed;
+    if (read.bytes == 0) return finish();
+
+    char* const start = block.data();
+    const char* at = start;
+    const char* const end = at + read.bytes;
+    const char* run = at;  // start of unchanged CR LF lines not yet written
+    const auto endRun = [&] {
+      if (at > run) writer.writeVerbatim(std::string_view(run, static_cast<size_t>(at - run)));
+    };
+    while (at < end) {
+      if (assembler.empty()) {
+        const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
+        const char* stop = stops->findFirst(at, limit);
+        const bool trigger = stop < limit && !lineEnds.contains(*stop);
+        if (trigger) stop = lineEnds.findFirst(stop, limit);
+
+        if (stop < limit && *stop == '\n') {
+          const std::string_view piece(at, static_cast<size_t>(stop + 1 - at));
+          const std::string_view text = trigger ? filterPiece(piece) : piece;
+          endRun();
+          if (isPiece(text, piece)) {
+            writer.writeLine(piece.substr(0, piece.size() - 1));
+          } else {
+            writer.write(text);
+          }
+          at = stop + 1;
+          run = at;
+          continue;
+        }
+        if (stop < limit && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
+          if (trigger) {
+            // Lend the CR's place to the LF so the piece lies in one span of
+            // the block (which is ours to change), and give it back after.
+            char* const carriageReturn = start + (stop - start);
+            *carriageReturn = '\n';
+            const std::string_view piece(at, static_cast<size_t>(stop + 1 - at));
+            const std::string_view text = filterPiece(piece);
+            *carriageReturn = '\r';
+            if (!isPiece(text, piece)) {
+              endRun();
+              writer.write(text);
+              at = stop + 2;
+              run = at;
+              continue;
+            }
+          }
+          at = stop + 2;  // the line joins the run as it stands
+          continue;
+        }
+      }
+      endRun();
+      switch (assembler.feed(&at, end)) {
+        case PieceAssembler::Fed::NeedMore:
+          break;
+        case PieceAssembler::Fed::Piece:
+          writer.write(filterPiece(assembler.piece()));
+          assembler.clear();
+          break;
+        case PieceAssembler::Fed::InputEnded:
+          return finish();
+      }
+      run = at;
     }
+    endRun();
+    if (writer.failed()) return ConversionStatus::WriteFailed;
   }
 }
 

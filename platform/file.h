@@ -1,6 +1,6 @@
 // Files as the converter needs them: one existing input read from start to
 // end, and one output created or truncated beside it. Both are raw byte
-// streams; line-end translation happens above them (PieceReader,
+// streams; line-end translation happens above them (PieceAssembler,
 // TextWriter), the same on every platform. Neither file is locked.
 //
 // Each platform provides these in a file of its own (file_posix.cpp, ...).

@@ -6,7 +6,7 @@
 namespace tarvik {
 
 TextWriter::TextWriter(ByteSink& sink, size_t capacity)
-    : sink_(sink), capacity_(std::max<size_t>(capacity, 2)), buffer_(new char[capacity_]) {}
+    : sink_(sink), buffer_(std::max<size_t>(capacity, 2)) {}
 
 bool TextWriter::write(std::string_view text) {
   const char* at = text.data();
@@ -22,11 +22,22 @@ bool TextWriter::write(std::string_view text) {
   return !failed_;
 }
 
+bool TextWriter::writeLine(std::string_view content) {
+  append(content.data(), content.size());
+  append("\r\n", 2);
+  return !failed_;
+}
+
+bool TextWriter::writeVerbatim(std::string_view bytes) {
+  append(bytes.data(), bytes.size());
+  return !failed_;
+}
+
 void TextWriter::append(const char* data, size_t size) {
   while (size > 0 && !failed_) {
-    if (used_ == capacity_ && !flush()) return;
-    const size_t room = std::min(size, capacity_ - used_);
-    std::memcpy(buffer_.get() + used_, data, room);
+    if (used_ == buffer_.size() && !flush()) return;
+    const size_t room = std::min(size, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, data, room);
     used_ += room;
     data += room;
     size -= room;
@@ -35,7 +46,7 @@ void TextWriter::append(const char* data, size_t size) {
 
 bool TextWriter::flush() {
   if (failed_) return false;
-  if (used_ > 0 && !sink_.write(buffer_.get(), used_)) failed_ = true;
+  if (used_ > 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
   used_ = 0;
   return !failed_;
 }

@@ -2,16 +2,16 @@
 // use: every line feed goes out as carriage return + line feed. Nothing else
 // is changed and nothing is appended at the end.
 //
-// Output is collected in one buffer and handed to the sink when the buffer is
-// full or on flush(). The first failure of the sink is kept: from then on
-// every call returns false and nothing more is written.
+// Output is collected in one page-aligned buffer and handed to the sink when
+// the buffer is full or on flush(). The first failure of the sink is kept:
+// from then on every call returns false and nothing more is written.
 #ifndef TARVIK_PLATFORM_TEXT_WRITER_H_
 #define TARVIK_PLATFORM_TEXT_WRITER_H_
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
+#include "platform/aligned_buffer.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
@@ -26,20 +26,23 @@ class TextWriter final {
 
   // Translates and buffers `text`. Returns false if the sink has failed.
   bool write(std::string_view text);
+  // Buffers `content`, which holds no line feed, followed by CR LF.
+  bool writeLine(std::string_view content);
+  // Buffers `bytes` as they are: text already in its written form.
+  bool writeVerbatim(std::string_view bytes);
   // Hands everything buffered to the sink. Returns false if the sink has
   // failed, now or before.
   bool flush();
 
   bool failed() const { return failed_; }
 
-  static constexpr size_t kDefaultCapacity = size_t{1} << 20;
+  static constexpr size_t kDefaultCapacity = size_t{512} << 10;
 
  private:
   void append(const char* data, size_t size);
 
   ByteSink& sink_;
-  const size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  AlignedBuffer buffer_;
   size_t used_ = 0;
   bool failed_ = false;
 };

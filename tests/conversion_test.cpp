@@ -15,10 +15,11 @@ namespace {
 using test::StringSink;
 using test::StringSource;
 
-std::string convert(const std::string& input, const RunOptions& options) {
+std::string convert(const std::string& input, const RunOptions& options,
+                    size_t blockSize = kDefaultBlockSize) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options), ConversionStatus::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionStatus::Done);
   return sink.bytes();
 }
 
@@ -34,7 +35,7 @@ TEST(ConversionTest, ConvertsAWholeMap) {
 TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {
   StringSource source("[POI]\nType=0xF000\n[END]\n", SIZE_MAX, 18);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, RunOptions{}), ConversionStatus::ReadFailed);
+  EXPECT_EQ(convertMap(source, sink, RunOptions{}, 4), ConversionStatus::ReadFailed);
   EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n");
 }
 
@@ -66,7 +67,9 @@ TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
     const int count = static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
     const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
-    EXPECT_EQ(convert(input, options), test::referenceConvert(input, options)) << "round " << round;
+    const size_t blockSize = 1 + random() % 64;  // seams inside lines and CR LF pairs
+    EXPECT_EQ(convert(input, options, blockSize), test::referenceConvert(input, options))
+        << "round " << round << ", blocks of " << blockSize;
   }
 }
 
@@ -78,7 +81,9 @@ TEST(ConversionTest, AgreesWithTheModelOnRealMaps) {
     if (entry.path().extension() != ".mp") continue;
     const std::string input = test::readFile(entry.path().string());
     for (const RunOptions& options : {RunOptions{}, RunOptions{true, 0x0C00}}) {
-      EXPECT_EQ(convert(input, options), test::referenceConvert(input, options)) << entry.path();
+      const std::string expected = test::referenceConvert(input, options);
+      EXPECT_EQ(convert(input, options), expected) << entry.path();
+      EXPECT_EQ(convert(input, options, 4093), expected) << entry.path() << ", small blocks";
     }
     ++maps;
   }

@@ -32,6 +32,19 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
+TEST(TextWriterTest, WritesLinesAndVerbatimBytes) {
+  for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
+    StringSink sink;
+    TextWriter writer(sink, capacity);
+    writer.writeLine("abc");
+    writer.writeVerbatim("x\ry\n");
+    writer.write("z\n");
+    writer.writeLine("");
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(sink.bytes(), "abc\r\nx\ry\nz\r\n\r\n") << "capacity " << capacity;
+  }
+}
+
 TEST(TextWriterTest, BuffersUntilFull) {
   StringSink sink;
   TextWriter writer(sink, 8);

@@ -1,4 +1,4 @@
-#include "platform/piece_reader.h"
+#include "platform/piece_assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,30 @@
 namespace tarvik {
 namespace {
 
-using test::StringSource;
-
-// All pieces until the end, and the final status.
-std::vector<std::string> readAll(ByteSource& source, size_t blockSize, PieceStatus* last) {
-  PieceReader reader(source, blockSize);
+// Feeds `input` in blocks of `blockSize` bytes and collects every piece,
+// the last one included, up to the end of the input.
+std::vector<std::string> cutPieces(std::string_view input, size_t blockSize) {
+  PieceAssembler assembler;
   std::vector<std::string> pieces;
-  std::string_view piece;
-  while ((*last = reader.next(&piece)) == PieceStatus::Piece) pieces.emplace_back(piece);
+  for (size_t offset = 0; offset < input.size(); offset += blockSize) {
+    const std::string block(input.substr(offset, blockSize));  // a block of its own
+    const char* at = block.data();
+    const char* const end = at + block.size();
+    while (at < end) {
+      switch (assembler.feed(&at, end)) {
+        case PieceAssembler::Fed::NeedMore:
+          break;
+        case PieceAssembler::Fed::Piece:
+          pieces.emplace_back(assembler.piece());
+          assembler.clear();
+          break;
+        case PieceAssembler::Fed::InputEnded:
+          if (!assembler.empty()) pieces.emplace_back(assembler.piece());
+          return pieces;
+      }
+    }
+  }
+  if (!assembler.empty()) pieces.emplace_back(assembler.piece());
   return pieces;
 }
 
@@ -28,7 +44,7 @@ struct PieceCase {
   std::vector<std::string> pieces;
 };
 
-TEST(PieceReaderTest, CutsPiecesAfterTranslation) {
+TEST(PieceAssemblerTest, CutsPiecesAfterTranslation) {
   const std::string line65535(65535, 'a');
   const PieceCase cases[] = {
       {"empty input", "", {}},
@@ -60,48 +76,21 @@ TEST(PieceReaderTest, CutsPiecesAfterTranslation) {
   };
   // Block sizes that put seams everywhere: every byte, odd sizes, and one
   // block for everything.
-  for (const size_t blockSize :
-       {size_t{1}, size_t{3}, size_t{4096}, PieceReader::kDefaultBlockSize}) {
+  for (const size_t blockSize : {size_t{1}, size_t{3}, size_t{4096}, size_t{1} << 20}) {
     for (const PieceCase& c : cases) {
-      StringSource source(c.input);
-      PieceStatus last;
-      EXPECT_EQ(readAll(source, blockSize, &last), c.pieces)
-          << c.name << ", blocks of " << blockSize;
-      EXPECT_EQ(last, PieceStatus::End) << c.name;
+      EXPECT_EQ(cutPieces(c.input, blockSize), c.pieces) << c.name << ", blocks of " << blockSize;
     }
   }
 }
 
-TEST(PieceReaderTest, ShortReadsFromTheSourceChangeNothing) {
+TEST(PieceAssemblerTest, AgreesWithTheModelAtEveryBlockSize) {
   std::string input;
   for (int i = 0; i < 2000; ++i) input += "Line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
   input += std::string(140000, 'x') + "\r\n\r";
-  for (const size_t chunk : {size_t{1}, size_t{7}, size_t{65536}}) {
-    StringSource source(input, chunk);
-    PieceStatus last;
-    EXPECT_EQ(readAll(source, 5000, &last), test::referencePieces(input)) << "chunk " << chunk;
+  for (const size_t blockSize : {size_t{1}, size_t{7}, size_t{65536}}) {
+    EXPECT_EQ(cutPieces(input, blockSize), test::referencePieces(input))
+        << "blocks of " << blockSize;
   }
-}
-
-TEST(PieceReaderTest, AReadErrorIsNotTheEnd) {
-  // The error comes after the first two lines and a part of the third.
-  StringSource source("one\ntwo\nthr", SIZE_MAX, 11);
-  PieceStatus last;
-  EXPECT_EQ(readAll(source, 4, &last), (std::vector<std::string>{"one\n", "two\n"}));
-  EXPECT_EQ(last, PieceStatus::ReadError);
-}
-
-TEST(PieceReaderTest, ErrorAndEndAreFinal) {
-  StringSource failing("", SIZE_MAX, 0);
-  PieceReader reader(failing);
-  std::string_view piece;
-  EXPECT_EQ(reader.next(&piece), PieceStatus::ReadError);
-  EXPECT_EQ(reader.next(&piece), PieceStatus::ReadError);
-
-  StringSource empty("");
-  PieceReader endReader(empty);
-  EXPECT_EQ(endReader.next(&piece), PieceStatus::End);
-  EXPECT_EQ(endReader.next(&piece), PieceStatus::End);
 }
 
 }  // namespace

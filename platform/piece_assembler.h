@@ -1,0 +1,56 @@
+// Cuts the line pieces the converter sees out of the raw bytes of a text
+// file, fed to it in blocks of any size.
+//
+// Text-mode translation first: every carriage return (0x0D) is dropped
+// wherever it stands, and a 0x1A byte ends the input (it and all that
+// follows are never delivered). Other bytes, NUL included, pass unchanged.
+//
+// A piece is the text up to and including the next line feed, cut short at
+// kMaxPieceLength bytes (counted after carriage returns are dropped) or at the
+// end of the input. So a longer line arrives as several pieces, and only the
+// last piece of an input that lacks a final line feed has none.
+//
+// The assembler copies the piece it is building into a buffer of its own, so
+// a piece may span any number of blocks.
+#ifndef TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
+#define TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_set.h"
+
+namespace tarvik {
+
+inline constexpr size_t kMaxPieceLength = 65535;
+
+class PieceAssembler final {
+ public:
+  PieceAssembler();
+
+  enum class Fed {
+    NeedMore,    // every byte was taken and the piece is not complete yet
+    Piece,       // piece() is complete
+    InputEnded,  // a 0x1A was met: piece() holds what came before it, maybe
+                 // nothing, and no byte after it may be fed
+  };
+
+  // Takes bytes from [*at, end), advancing *at past the bytes it took.
+  Fed feed(const char** at, const char* end);
+
+  // The piece built so far; at the end of the input a non-empty one is the
+  // last piece.
+  std::string_view piece() const { return piece_; }
+  bool empty() const { return piece_.empty(); }
+  // Starts the next piece.
+  void clear() { piece_.clear(); }
+
+ private:
+  std::string piece_;
+  const ByteSet stops_;
+};
+
+}  // namespace tarvik
+
+#endif  // TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
