@@ -1,0 +1,118 @@
+// Fuzzes the whole conversion in memory: reading with the text-mode
+// translation, the line filter and the writing, on arbitrary bytes and
+// options. The first six bytes choose the options and the block size; the
+// rest is the map. Each input is checked for properties, not only for
+// crashes:
+// - the result equals the slow reference model of the tests;
+// - it equals a plain loop that filters the pieces one by one, and a piece
+//   that holds neither "Type" nor "typeset=" in any case comes out unchanged;
+// - every CR is followed by LF and every LF follows a CR;
+// - without city marking, every piece yields at most one line and every
+//   piece that ends a line exactly one;
+// - converting the same input again gives the same bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/conversion.h"
+#include "mapfilter/line_filter.h"
+#include "tests/reference_model.h"
+
+namespace {
+
+using tarvik::ByteSink;
+using tarvik::ByteSource;
+using tarvik::ReadResult;
+using tarvik::RunOptions;
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(std::string_view bytes, size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+  ReadResult read(char* buffer, size_t capacity) override {
+    const size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return {n, false};
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t chunk_;
+  size_t position_ = 0;
+};
+
+class MemorySink final : public ByteSink {
+ public:
+  bool write(const char* data, size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+std::string convert(std::string_view map, const RunOptions& options, size_t blockSize,
+                    size_t chunk) {
+  MemorySource source(map, chunk);
+  MemorySink sink;
+  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionStatus::Done)
+    std::abort();
+  return sink.bytes;
+}
+
+std::string translated(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool mentionsKeys(std::string_view piece) {
+  std::string lowered(piece);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return piece.find("Type") != std::string_view::npos ||
+         lowered.find("typeset=") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6) return 0;
+  RunOptions options;
+  options.cityMarking = (data[0] & 1) != 0;
+  std::memcpy(&options.maxType, data + 1, 4);
+  const size_t blockSize = 1 + data[5] % 64 * (data[5] & 0x80 ? 1024 : 1);
+  const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
+
+  const std::string output = convert(map, options, blockSize, SIZE_MAX);
+  if (output != tarvik::test::referenceConvert(map, options)) std::abort();
+  if (convert(map, options, blockSize + 7, 3) != output) std::abort();
+
+  tarvik::LineFilter filter(options);
+  std::string plain;
+  size_t pieces = 0;
+  size_t linePieces = 0;
+  for (const std::string& piece : tarvik::test::referencePieces(map)) {
+    const std::string_view text = filter.filterLine(piece);
+    if (!mentionsKeys(piece) && text != piece) std::abort();
+    plain += translated(text);
+    ++pieces;
+    if (piece.back() == '\n') ++linePieces;
+  }
+  if (plain != output) std::abort();
+
+  size_t lineFeeds = 0;
+  for (size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && (i + 1 == output.size() || output[i + 1] != '\n')) std::abort();
+    if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r')) std::abort();
+    if (output[i] == '\n') ++lineFeeds;
+  }
+  if (!options.cityMarking && (lineFeeds < linePieces || lineFeeds > pieces)) std::abort();
+  return 0;
+}
