@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_map SIZE_MB OUTPUT\n");
+    (void)std::fputs("usage: make_map SIZE_MB OUTPUT\n", stderr);
     return 2;
   }
   const unsigned long long target = std::strtoull(argv[1], nullptr, 10) * 1000000ull;

@@ -7,7 +7,7 @@ namespace {
 
 void appendHex(std::string& out, uint32_t code, int digits) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, code);
+  (void)std::snprintf(text, sizeof text, "0x%0*x", digits, code);
   out += text;
 }
 
@@ -43,7 +43,7 @@ void MapGenerator::appendCoordinates(std::string& out, uint32_t pairs) {
   out += "Data0=";
   char pair[48];
   for (uint32_t i = 0; i < pairs; ++i) {
-    std::snprintf(pair, sizeof pair, "%s(52.%05u,21.%05u)", i == 0 ? "" : ",", below(100000),
+    (void)std::snprintf(pair, sizeof pair, "%s(52.%05u,21.%05u)", i == 0 ? "" : ",", below(100000),
                   below(100000));
     out += pair;
   }
@@ -56,12 +56,13 @@ void MapGenerator::appendObject(std::string& out) {
     out += "[POI]\r\nType=";
     const uint32_t range = below(4);
     // Belmora points, city-sized points, other points below the threshold.
-    if (range == 0)
+    if (range == 0) {
       appendHex(out, 0xF000 + below(0x700), 4);
-    else if (range == 1)
+    } else if (range == 1) {
       appendHex(out, 0x0100 + below(0x0E00), 4);
-    else
+    } else {
       appendHex(out, 0x1000 + below(0xD000), 4);
+    }
     out += "\r\nLabel=";
     out += kLabels[below(8)];
     out += "\r\n";

@@ -42,7 +42,7 @@ __attribute__((target("avx2"))) const char* findFirstAvx2(const char** position,
     hitsIn(at, bytes, &low);
     hitsIn(at + 32, bytes, &high);
     const __m256i any = _mm256_or_si256(low, high);
-    if (!_mm256_testz_si256(any, any)) {
+    if (_mm256_testz_si256(any, any) == 0) {
       const uint64_t mask =
           static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
           (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32);

@@ -1,6 +1,6 @@
 #include "platform/terminal.h"
 
-#include <errno.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -48,7 +48,7 @@ class TerminalRun {
 
   bool opened() const { return master_ >= 0; }
 
-  void type(std::string_view keys) {
+  void type(std::string_view keys) const {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
@@ -93,7 +93,7 @@ class TerminalRun {
 
   // Waits until the tool has switched echo and line editing off, so that a
   // key sent now meets the wait rather than the line discipline.
-  bool waitForRawMode() {
+  bool waitForRawMode() const {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     termios mode;
     while (Clock::now() < deadline) {

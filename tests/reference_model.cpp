@@ -40,7 +40,7 @@ std::string rewrite(const std::string& piece, SectionKind kind, const RunOptions
     code -= 44;
     changed = true;
   }
-  if (changed) line = line.substr(0, 5) + "0x" + formatHex(code, digits);
+  if (changed) line.replace(5, std::string::npos, "0x" + formatHex(code, digits));
   std::string text;
   if (kind == SectionKind::Poi && options.cityMarking && code <= options.maxType) {
     text = line + "\n";

@@ -1,6 +1,6 @@
 #include "tests/test_support.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>

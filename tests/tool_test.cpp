@@ -46,8 +46,9 @@ std::string succeeded(const std::string& input) {
 
 std::vector<std::string> filesIn(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -156,7 +157,7 @@ TEST(ToolTest, WritesTheExactBytes) {
     TempDir dir;
     writeFile(dir.file("in.mp"), c.input);
     std::vector<std::string> args = c.switches;
-    args.push_back("in.mp");
+    args.emplace_back("in.mp");
     const ToolRun run = runTool(args, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << c.name;
     EXPECT_EQ(run.output, succeeded("in.mp")) << c.name;
@@ -193,7 +194,7 @@ TEST(ToolTest, ConvertsTheExampleMap) {
     TempDir dir;
     fs::copy_file(examples + "sample.mp", dir.file("sample.mp"));
     std::vector<std::string> args = c.switches;
-    args.push_back("sample.mp");
+    args.emplace_back("sample.mp");
     EXPECT_EQ(runTool(args, dir.path()).exitStatus, 0);
     EXPECT_EQ(readFile(dir.file("sample.mp.vorn.mp")), readFile(examples + c.expected))
         << c.expected;
