@@ -45,8 +45,9 @@ TEST(FullDiskTest, AFullDiskIsReportedAndTheMapIsKept) {
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
 
   std::string map;
-  while (map.size() < (3u << 20))
+  while (map.size() < (3u << 20)) {
     map += "[POLYLINE]\r\nType=0x3d\r\nData0=(52.1,21.0),(52.2,21.1)\r\n[END]\r\n";
+  }
   test::writeFile(dir.file("big.mp"), map);
   ASSERT_EQ(test::readFile(dir.file("big.mp")), map) << "the map itself does not fit";
 
