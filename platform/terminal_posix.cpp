@@ -1,10 +1,10 @@
 #include "platform/terminal.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tarvik {
 namespace {

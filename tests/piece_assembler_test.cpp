@@ -85,7 +85,9 @@ TEST(PieceAssemblerTest, CutsPiecesAfterTranslation) {
 
 TEST(PieceAssemblerTest, AgreesWithTheModelAtEveryBlockSize) {
   std::string input;
-  for (int i = 0; i < 2000; ++i) input += "Line " + std::to_string(i) + (i % 3 != 0 ? "\r\n" : "\n");
+  for (int i = 0; i < 2000; ++i) {
+    input += "Line " + std::to_string(i) + (i % 3 != 0 ? "\r\n" : "\n");
+  }
   input += std::string(140000, 'x') + "\r\n\r";
   for (const size_t blockSize : {size_t{1}, size_t{7}, size_t{65536}}) {
     EXPECT_EQ(cutPieces(input, blockSize), test::referencePieces(input))

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace tarvik::test {
 
 std::string toolPath() {
   return TARVIK_TOOL_PATH;
+}
+
+bool runsWindowsTool() {
+  return std::getenv("TARVIK_WINE_TOOL") != nullptr;
 }
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
@@ -21,7 +26,12 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
 
   std::vector<std::string> argvStrings;
-  argvStrings.push_back(toolPath());
+  if (runsWindowsTool()) {
+    argvStrings.emplace_back(TARVIK_WINE_RUN);
+    argvStrings.emplace_back(std::getenv("TARVIK_WINE_TOOL"));
+  } else {
+    argvStrings.push_back(toolPath());
+  }
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(argvStrings.size() + 1);

@@ -27,6 +27,11 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
 // The path of the built tool.
 std::string toolPath();
 
+// True when the runs go to the Windows build of the tool under Wine
+// (TARVIK_WINE_TOOL names its tarvik.exe); tests of POSIX-only faults then
+// skip.
+bool runsWindowsTool();
+
 }  // namespace tarvik::test
 
 #endif  // TARVIK_TESTS_PROCESS_H_

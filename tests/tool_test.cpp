@@ -102,13 +102,18 @@ TEST(ToolTest, ConvertsAndAnnounces) {
 }
 
 TEST(ToolTest, PrintsPathsAsTheyAre) {
-  TempDir dir;
-  const std::string name = "100%s %n \xE9t\xE9.mp";
-  writeFile(dir.file(name), "x\n");
-  const ToolRun run = runTool({name}, dir.path());
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.output, succeeded(name));
-  EXPECT_EQ(readFile(dir.file(name + ".vorn.mp")), "x\r\n");
+  std::vector<std::string> names = {"100%s %n %%.mp"};
+  // Wine decodes a Unix command line as UTF-8 before a Windows program sees
+  // it, so a name that is not UTF-8 reaches only the native tool intact.
+  if (!test::runsWindowsTool()) names.emplace_back("\xE9t\xE9 %d.mp");
+  for (const std::string& name : names) {
+    TempDir dir;
+    writeFile(dir.file(name), "x\n");
+    const ToolRun run = runTool({name}, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << name;
+    EXPECT_EQ(run.output, succeeded(name)) << name;
+    EXPECT_EQ(readFile(dir.file(name + ".vorn.mp")), "x\r\n") << name;
+  }
 }
 
 TEST(ToolTest, WritesTheExactBytes) {

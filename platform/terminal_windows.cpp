@@ -1,0 +1,100 @@
+#include "platform/terminal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/key_event.h"
+
+namespace tarvik {
+namespace {
+
+// Standard output as raw bytes: the line-end translation is done above,
+// exactly as for files, so no C runtime text mode is involved.
+class StandardOutput final : public ByteSink {
+ public:
+  bool write(const char* data, size_t size) override {
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    while (size > 0) {
+      DWORD n = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1 << 20));
+      if (!WriteFile(handle, data, chunk, &n, nullptr) || n == 0) return false;
+      data += n;
+      size -= n;
+    }
+    return true;
+  }
+};
+
+// Switches the console input to raw key events for the life of the object
+// and restores the mode it found on every way out.
+class RawConsoleInput final {
+ public:
+  explicit RawConsoleInput(HANDLE input) : input_(input) {
+    if (!GetConsoleMode(input_, &saved_)) return;
+    // No echo, no line editing, and Ctrl+C delivered as a key, not a signal.
+    const DWORD raw = saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
+                                                   ENABLE_PROCESSED_INPUT);
+    active_ = SetConsoleMode(input_, raw) != 0;
+  }
+  ~RawConsoleInput() {
+    if (active_) SetConsoleMode(input_, saved_);
+  }
+  RawConsoleInput(const RawConsoleInput&) = delete;
+  RawConsoleInput& operator=(const RawConsoleInput&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  const HANDLE input_;
+  DWORD saved_ = 0;
+  bool active_ = false;
+};
+
+ConsoleInputEvent fieldsOf(const INPUT_RECORD& record) {
+  ConsoleInputEvent event;
+  event.eventType = record.EventType;
+  if (record.EventType == KEY_EVENT) {
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    event.keyDown = key.bKeyDown != 0;
+    event.virtualKeyCode = key.wVirtualKeyCode;
+    event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+    event.controlKeyState = key.dwControlKeyState;
+  }
+  return event;
+}
+
+}  // namespace
+
+ByteSink& standardOutput() {
+  static StandardOutput output;
+  return output;
+}
+
+bool standardOutputIsTerminal() {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+void waitForKeyPress() {
+  // The console's own input, not standard input, which may be redirected.
+  const HANDLE input =
+      CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (input == INVALID_HANDLE_VALUE) return;  // no console: nobody to wait for
+  {
+    RawConsoleInput raw(input);
+    if (raw.active()) {
+      INPUT_RECORD record;
+      DWORD read = 0;
+      while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+        if (endsKeyWait(fieldsOf(record))) break;
+      }
+    }
+  }
+  CloseHandle(input);
+}
+
+}  // namespace tarvik
