@@ -71,6 +71,8 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
   };
 
   for (;;) {
+    // Runs written in place refer to the block: they go out before it is
+    // read into again.
     if (!writer.flush()) return ConversionStatus::WriteFailed;
     const ReadResult read = input.read(block.data(), block.size());
     if (read.failed) return ConversionStatus::ReadFailed;
@@ -81,7 +83,7 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     const char* const end = at + read.bytes;
     const char* run = at;  // start of unchanged CR LF lines not yet written
     const auto endRun = [&] {
-      if (at > run) writer.writeVerbatim(std::string_view(run, static_cast<size_t>(at - run)));
+      if (at > run) writer.writeInPlace(std::string_view(run, static_cast<size_t>(at - run)));
     };
     while (at < end) {
       if (assembler.empty()) {

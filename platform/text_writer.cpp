@@ -6,7 +6,9 @@
 namespace tarvik {
 
 TextWriter::TextWriter(ByteSink& sink, size_t capacity)
-    : sink_(sink), buffer_(std::max<size_t>(capacity, 2)) {}
+    : sink_(sink), buffer_(std::max<size_t>(capacity, 2)) {
+  spans_.reserve(kMaxSpans);
+}
 
 bool TextWriter::write(std::string_view text) {
   const char* at = text.data();
@@ -14,39 +16,55 @@ bool TextWriter::write(std::string_view text) {
   while (at < end && !failed_) {
     const void* hit = std::memchr(at, '\n', static_cast<size_t>(end - at));
     const char* lineFeed = hit == nullptr ? end : static_cast<const char*>(hit);
-    append(at, static_cast<size_t>(lineFeed - at));
+    copy(at, static_cast<size_t>(lineFeed - at));
     if (lineFeed == end) break;
-    append("\r\n", 2);
+    copy("\r\n", 2);
     at = lineFeed + 1;
   }
   return !failed_;
 }
 
 bool TextWriter::writeLine(std::string_view content) {
-  append(content.data(), content.size());
-  append("\r\n", 2);
+  copy(content.data(), content.size());
+  copy("\r\n", 2);
   return !failed_;
 }
 
-bool TextWriter::writeVerbatim(std::string_view bytes) {
-  append(bytes.data(), bytes.size());
-  return !failed_;
+bool TextWriter::writeInPlace(std::string_view bytes) {
+  if (failed_ || bytes.empty()) return !failed_;
+  if (!extendsLastSpan(bytes.data()) && spans_.size() == kMaxSpans && !flush()) return false;
+  addSpan(bytes.data(), bytes.size());
+  return true;
 }
 
-void TextWriter::append(const char* data, size_t size) {
+void TextWriter::copy(const char* data, size_t size) {
   while (size > 0 && !failed_) {
-    if (used_ == buffer_.size() && !flush()) return;
+    char* const free = buffer_.data() + used_;
+    if (used_ == buffer_.size() || (!extendsLastSpan(free) && spans_.size() == kMaxSpans)) {
+      if (!flush()) return;
+      continue;
+    }
     const size_t room = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, data, room);
+    std::memcpy(free, data, room);
+    addSpan(free, room);
     used_ += room;
     data += room;
     size -= room;
   }
 }
 
+void TextWriter::addSpan(const char* data, size_t size) {
+  if (extendsLastSpan(data)) {
+    spans_.back().size += size;
+  } else {
+    spans_.push_back({data, size});
+  }
+}
+
 bool TextWriter::flush() {
   if (failed_) return false;
-  if (used_ > 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
+  if (!spans_.empty() && !sink_.writeSpans(spans_.data(), spans_.size())) failed_ = true;
+  spans_.clear();
   used_ = 0;
   return !failed_;
 }

@@ -32,17 +32,38 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
-TEST(TextWriterTest, WritesLinesAndVerbatimBytes) {
+TEST(TextWriterTest, WritesLinesAndBytesInPlace) {
   for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
     StringSink sink;
     TextWriter writer(sink, capacity);
     writer.writeLine("abc");
-    writer.writeVerbatim("x\ry\n");
+    writer.writeInPlace("x\ry\n");
     writer.write("z\n");
     writer.writeLine("");
     EXPECT_TRUE(writer.flush());
     EXPECT_EQ(sink.bytes(), "abc\r\nx\ry\nz\r\n\r\n") << "capacity " << capacity;
   }
+}
+
+TEST(TextWriterTest, QueuesMoreSpansThanOneGatheredWrite) {
+  // Every other byte of `source`, so that no two spans touch, mixed with
+  // copied text: the spans overflow the queue several times.
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += static_cast<char>('a' + i % 26) + std::string(".");
+  StringSink sink;
+  TextWriter writer(sink, 64);
+  std::string expected;
+  for (size_t i = 0; i < source.size(); i += 2) {
+    writer.writeInPlace(std::string_view(source).substr(i, 1));
+    expected += source[i];
+    if (i % 10 == 0) {
+      writer.write("\n");
+      expected += "\r\n";
+    }
+  }
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(sink.bytes(), expected);
+  EXPECT_GT(sink.writes(), 1);
 }
 
 TEST(TextWriterTest, BuffersUntilFull) {
