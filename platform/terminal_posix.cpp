@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
 #include <cerrno>
 
 namespace tarvik {

@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>

@@ -4,9 +4,9 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 namespace tarvik::test {
