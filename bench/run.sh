@@ -5,8 +5,9 @@
 #
 # The map is generated once and read from the page cache; the runs alternate
 # tarvik, dd and cat (shown for reference: it copies inside the kernel with
-# copy_file_range, so it is no floor for a filter). Outputs are removed
-# before every run so that no run pays for truncating an earlier one.
+# copy_file_range, so it is no floor for a filter). Before every run the
+# outputs are removed and the disk is synced, so that no run pays for
+# truncating or writing back an earlier one's output.
 # Prints medians of wall time, MB/s (10^6 bytes of input per second), peak
 # resident memory (GNU time's %M) and the median of the per-round ratios.
 #
@@ -48,12 +49,12 @@ measure() {
   # warm-up
   "$tool" "$map" >/dev/null; dd if="$map" of="$copy" bs=1M status=none
   for _ in $(seq "$runs"); do
-    rm -f "$out" "$copy"; sync -f "$work" 2>/dev/null || true
-    run_timed tarvik "$tool" "$map"
-    rm -f "$copy"
-    run_timed dd dd if="$map" of="$copy" bs=1M status=none
-    rm -f "$copy"
-    run_timed cat sh -c 'cat "$0" >"$1"' "$map" "$copy"
+    # Every command starts with its output gone and no dirty pages left by
+    # the one before, so none pays for another's write-back.
+    settle() { rm -f "$out" "$copy"; sync; }
+    settle; run_timed tarvik "$tool" "$map"
+    settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
+    settle; run_timed cat sh -c 'cat "$0" >"$1"' "$map" "$copy"
     paste -d' ' <(tail -n1 "$work/tarvik.times") <(tail -n1 "$work/dd.times") |
       awk '{ print $1 / $3 }' >>"$work/ratios"
   done
