@@ -14,8 +14,6 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kLineEnds("\n\r\x1a", 3);
-
 // The bytes at which the scan of a line stops: line ends, the end-of-input
 // mark, and the filter's trigger bytes. The filter switches between a few
 // trigger sets, twice per object, so each set is built once.
@@ -25,7 +23,8 @@ class StopSets final {
     for (const Entry& entry : entries_) {
       if (entry.triggers == triggers) return entry.stops;
     }
-    entries_.push_back({std::string(triggers), ByteSet(std::string(kLineEnds).append(triggers))});
+    entries_.push_back(
+        {std::string(triggers), ByteSet(std::string(kLineEndBytes).append(triggers))});
     return entries_.back().stops;
   }
 
@@ -56,7 +55,7 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
   LineFilter filter(options);
   PieceAssembler assembler;
   StopSets stopSets;
-  const ByteSet lineEnds(kLineEnds);
+  const ByteSet lineEnds(kLineEndBytes);
   const ByteSet* stops = &stopSets.forTriggers(filter.triggerBytes());
 
   // Filters `piece` and returns the text to write.

@@ -20,55 +20,20 @@
 #include "app/conversion.h"
 #include "mapfilter/line_filter.h"
 #include "tests/reference_model.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using tarvik::ByteSink;
-using tarvik::ByteSource;
-using tarvik::ReadResult;
 using tarvik::RunOptions;
-
-class MemorySource final : public ByteSource {
- public:
-  MemorySource(std::string_view bytes, size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-  ReadResult read(char* buffer, size_t capacity) override {
-    const size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return {n, false};
-  }
-
- private:
-  std::string_view bytes_;
-  size_t chunk_;
-  size_t position_ = 0;
-};
-
-class MemorySink final : public ByteSink {
- public:
-  bool write(const char* data, size_t size) override {
-    bytes.append(data, size);
-    return true;
-  }
-  std::string bytes;
-};
 
 std::string convert(std::string_view map, const RunOptions& options, size_t blockSize,
                     size_t chunk) {
-  MemorySource source(map, chunk);
-  MemorySink sink;
-  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionStatus::Done)
+  tarvik::test::StringSource source(std::string(map), chunk);
+  tarvik::test::StringSink sink;
+  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionStatus::Done) {
     std::abort();
-  return sink.bytes;
-}
-
-std::string translated(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
   }
-  return out;
+  return sink.bytes();
 }
 
 bool mentionsKeys(std::string_view piece) {
@@ -101,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& piece : tarvik::test::referencePieces(map)) {
     const std::string_view text = filter.filterLine(piece);
     if (!mentionsKeys(piece) && text != piece) std::abort();
-    plain += translated(text);
+    plain += tarvik::test::withCrLf(text);
     ++pieces;
     if (piece.back() == '\n') ++linePieces;
   }

@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-PieceAssembler::PieceAssembler() : stops_(std::string_view("\n\r\x1a", 3)) {
+PieceAssembler::PieceAssembler() : stops_(kLineEndBytes) {
   piece_.reserve(kMaxPieceLength);
 }
 

@@ -25,6 +25,10 @@ namespace tarvik {
 
 inline constexpr size_t kMaxPieceLength = 65535;
 
+// The bytes at which the translation acts: a piece ends after a line feed,
+// a carriage return is dropped, and 0x1A ends the input.
+inline constexpr std::string_view kLineEndBytes("\n\r\x1a", 3);
+
 class PieceAssembler final {
  public:
   PieceAssembler();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "numtext/integer_text.h"
+#include "tests/test_support.h"
 
 namespace tarvik::test {
 namespace {
@@ -88,10 +89,7 @@ std::string referenceConvert(std::string_view input, const RunOptions& options) 
       const std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
       if (has(last, "[END]")) inside = false;
     }
-    for (char c : text) {
-      if (c == '\n') output.push_back('\r');
-      output.push_back(c);
-    }
+    output += withCrLf(text);
   }
   return output;
 }

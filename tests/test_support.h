@@ -32,6 +32,17 @@ class TempDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 
+// `text` as a text-mode stream writes it: every line feed as CR LF.
+inline std::string withCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
 // Where the real maps of the workplace are kept, or empty when the folder is
 // not there (tests that use them then skip).
 std::filesystem::path realMapsFolder();

@@ -20,28 +20,19 @@ using test::readFile;
 using test::runTool;
 using test::TempDir;
 using test::ToolRun;
+using test::withCrLf;
 using test::writeFile;
 
-// Messages as a text stream shows them: every line feed as CR LF.
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 const std::string kBanner =
-    crlf("Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n");
+    withCrLf("Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n");
 
 std::string announced(const std::string& input) {
-  return crlf("Open input file:  " + input + "\nOpen output file: " + input +
-              ".vorn.mp\n\nProcessing...\n");
+  return withCrLf("Open input file:  " + input + "\nOpen output file: " + input +
+                  ".vorn.mp\n\nProcessing...\n");
 }
 
 std::string succeeded(const std::string& input) {
-  return kBanner + announced(input) + crlf("\nDONE!\n");
+  return kBanner + announced(input) + withCrLf("\nDONE!\n");
 }
 
 std::vector<std::string> filesIn(const TempDir& dir) {
@@ -54,7 +45,7 @@ std::vector<std::string> filesIn(const TempDir& dir) {
 }
 
 TEST(ToolTest, EarlyFailuresTouchNoFile) {
-  const std::string usage = crlf(
+  const std::string usage = withCrLf(
       "No arguments...\n\n"
       "Usage: Tarvik.exe [-c MaxType] mpfile.mp \n\n"
       "  mpfile.mp   - will be corrected BelmoraTypes of objects:\n"
@@ -64,8 +55,8 @@ TEST(ToolTest, EarlyFailuresTouchNoFile) {
       "                          0x94-0x98 -> 0x21-0x25\n"
       "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
       "                for example: -c 0x0c00\n");
-  const std::string badMaxType = crlf("Error in MaxCity\n\n");
-  const std::string cannotOpenInput = crlf("Cannot open input file\n\n");
+  const std::string badMaxType = withCrLf("Error in MaxCity\n\n");
+  const std::string cannotOpenInput = withCrLf("Cannot open input file\n\n");
   const struct {
     std::vector<std::string> args;
     std::string output;
@@ -209,8 +200,8 @@ TEST(ToolTest, ConvertsTheExampleMap) {
 // Faults on real files: each prints its message after the banner (and the
 // announcements, once both files are open) and ends with status 1.
 TEST(ToolTest, ReportsFileFaults) {
-  const std::string cannotOpenInput = crlf("Cannot open input file\n\n");
-  const std::string cannotOpenOutput = crlf("Cannot open output file\n\n");
+  const std::string cannotOpenInput = withCrLf("Cannot open input file\n\n");
+  const std::string cannotOpenOutput = withCrLf("Cannot open output file\n\n");
   const std::string map = "[POI]\r\nType=0xF000\r\n[END]\r\n";
   const struct {
     const char* name;
@@ -234,13 +225,13 @@ TEST(ToolTest, ReportsFileFaults) {
        kBanner + cannotOpenOutput},
       {"the disk is full",
        [](const TempDir& d) { fs::create_symlink("/dev/full", d.file("map.mp.vorn.mp")); },
-       kBanner + announced("map.mp") + crlf("Cannot write output file\n\n")},
+       kBanner + announced("map.mp") + withCrLf("Cannot write output file\n\n")},
       {"the input cannot be read",
        [](const TempDir& d) {
          fs::remove(d.file("map.mp"));
          fs::create_symlink("/proc/self/mem", d.file("map.mp"));
        },
-       kBanner + announced("map.mp") + crlf("Cannot read input file\n\n")},
+       kBanner + announced("map.mp") + withCrLf("Cannot read input file\n\n")},
   };
   for (const auto& c : cases) {
     TempDir dir;
