@@ -128,8 +128,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
     ::close(fd);
     return nullptr;
   }
-  // Devices and pipes have nothing to truncate.
-  if (S_ISREG(outputInfo.st_mode) && ::ftruncate(fd, 0) != 0) {
+  // Devices and pipes have nothing to truncate, nor has an empty file; and
+  // on ext4 a truncation to zero makes close() start writing the file back
+  // at once, which a new output should not pay for.
+  if (S_ISREG(outputInfo.st_mode) && outputInfo.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return nullptr;
   }
