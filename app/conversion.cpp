@@ -9,31 +9,54 @@
 #include "platform/aligned_buffer.h"
 #include "platform/byte_set.h"
 #include "platform/piece_assembler.h"
+#include "platform/plain_lines.h"
 #include "platform/text_writer.h"
 
 namespace tarvik {
 namespace {
 
-// The bytes at which the scan of a line stops: line ends, the end-of-input
-// mark, and the filter's trigger bytes. The filter switches between a few
-// trigger sets, twice per object, so each set is built once.
-class StopSets final {
+// For one set of the filter's trigger bytes: the skip over lines without
+// them, and the bytes at which the scan of one line stops (line ends, the
+// end-of-input mark and the triggers).
+struct Scanners {
+  std::string triggers;
+  PlainLineScanner plainLines;
+  ByteSet stops;
+};
+
+// The filter switches between a few trigger sets, twice per object, so the
+// scanners for each set are built once. It names its sets by constant texts,
+// so a set is first looked up by where its text lies.
+class ScannerCache final {
  public:
-  const ByteSet& forTriggers(std::string_view triggers) {
-    for (const Entry& entry : entries_) {
-      if (entry.triggers == triggers) return entry.stops;
+  const Scanners& forTriggers(std::string_view triggers) {
+    for (const Known& known : known_) {
+      if (known.text.data() == triggers.data() && known.text.size() == triggers.size()) {
+        return *known.scanners;
+      }
     }
-    entries_.push_back(
-        {std::string(triggers), ByteSet(std::string(kLineEndBytes).append(triggers))});
-    return entries_.back().stops;
+    const Scanners& scanners = find(triggers);
+    known_[1] = known_[0];
+    known_[0] = {triggers, &scanners};
+    return scanners;
   }
 
  private:
-  struct Entry {
-    std::string triggers;
-    ByteSet stops;
+  const Scanners& find(std::string_view triggers) {
+    for (const Scanners& entry : entries_) {
+      if (entry.triggers == triggers) return entry;
+    }
+    entries_.push_back({std::string(triggers), PlainLineScanner(triggers),
+                        ByteSet(std::string(kLineEndBytes).append(triggers))});
+    return entries_.back();
+  }
+
+  struct Known {
+    std::string_view text;
+    const Scanners* scanners = nullptr;
   };
-  std::deque<Entry> entries_;  // stable addresses
+  std::deque<Scanners> entries_;  // stable addresses
+  Known known_[2];
 };
 
 bool isPiece(std::string_view text, std::string_view piece) {
@@ -54,14 +77,14 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
   TextWriter writer(output);
   LineFilter filter(options);
   PieceAssembler assembler;
-  StopSets stopSets;
+  ScannerCache scannerCache;
   const ByteSet lineEnds(kLineEndBytes);
-  const ByteSet* stops = &stopSets.forTriggers(filter.triggerBytes());
+  const Scanners* scanners = &scannerCache.forTriggers(filter.triggerBytes());
 
   // Filters `piece` and returns the text to write.
   const auto filterPiece = [&](std::string_view piece) {
     const std::string_view text = filter.filterLine(piece);
-    stops = &stopSets.forTriggers(filter.triggerBytes());
+    scanners = &scannerCache.forTriggers(filter.triggerBytes());
     return text;
   };
   const auto finish = [&] {
@@ -86,8 +109,10 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     };
     while (at < end) {
       if (assembler.empty()) {
+        at = scanners->plainLines.skip(at, end);  // they join the run
+        if (at == end) break;
         const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
-        const char* stop = stops->findFirst(at, limit);
+        const char* stop = scanners->stops.findFirst(at, limit);
         const bool trigger = stop < limit && !lineEnds.contains(*stop);
         if (trigger) stop = lineEnds.findFirst(stop, limit);
 

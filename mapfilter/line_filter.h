@@ -34,7 +34,8 @@ class LineFilter final {
   // that holds none of them is returned unchanged and leaves the state as it
   // is, so a caller may copy it without calling filterLine: outside objects
   // a header starts with '[' and a declaration holds '='; inside, a Type
-  // line holds 'T' and "[END]" holds '['.
+  // line holds 'T' and "[END]" holds '['. The view is of a constant text,
+  // the same for the same set throughout the run.
   std::string_view triggerBytes() const { return inObject_ ? "T[" : "[="; }
 
   // True between an object header and the "[END]" that closes the object.

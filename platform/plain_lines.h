@@ -1,0 +1,38 @@
+// A fast skip over the lines of a text that need no work: most of a map.
+//
+// A plain line ends in CR LF, holds no other CR or LF, no 0x1A and none of a
+// few more bytes the caller names, and is short enough to be one piece
+// (its CR lies fewer than kMaxPieceLength bytes after its start). Such a
+// line is written exactly as it stands, so the converter only needs to know
+// where a run of them ends.
+#ifndef TARVIK_PLATFORM_PLAIN_LINES_H_
+#define TARVIK_PLATFORM_PLAIN_LINES_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace tarvik {
+
+class PlainLineScanner final {
+ public:
+  static constexpr size_t kMaxStopBytes = 2;
+
+  // Lines that hold any byte of `stopBytes` (at most kMaxStopBytes) are not
+  // plain.
+  explicit PlainLineScanner(std::string_view stopBytes);
+
+  // `begin` is the start of a line. Returns the start of the first line in
+  // [begin, end) that is not plain (a line that does not end within the
+  // range counts as not plain), or `end` when all are. Never reads outside
+  // [begin, end).
+  const char* skip(const char* begin, const char* end) const;
+
+ private:
+  // 0x1A first, then the caller's bytes; unused slots repeat 0x1A.
+  std::array<char, 1 + kMaxStopBytes> stops_{};
+};
+
+}  // namespace tarvik
+
+#endif  // TARVIK_PLATFORM_PLAIN_LINES_H_

@@ -1,0 +1,54 @@
+// Compiled with AVX2 enabled (see CMakeLists.txt) and called only where the
+// processor has it. Everything here has internal linkage or is the one entry
+// point, so no AVX2-compiled copy of a shared function can reach other code.
+#include <immintrin.h>
+
+#include "platform/plain_lines_scan.h"
+
+namespace tarvik::plain_lines {
+namespace {
+
+struct Avx2Chunk {
+  __m256i lineFeed, carriageReturn, stop0, stop1, stop2;
+
+  __m256i stopsIn(__m256i v) const {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, stop0), _mm256_cmpeq_epi8(v, stop1)),
+        _mm256_cmpeq_epi8(v, stop2));
+  }
+  static uint64_t bits(__m256i low, __m256i high) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32);
+  }
+  static __m256i load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+
+  bool any(const char* p) const {
+    const __m256i low = load(p);
+    const __m256i high = load(p + 32);
+    const __m256i ends = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(low, carriageReturn)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, lineFeed),
+                        _mm256_cmpeq_epi8(high, carriageReturn)));
+    const __m256i hits = _mm256_or_si256(ends, _mm256_or_si256(stopsIn(low), stopsIn(high)));
+    return _mm256_testz_si256(hits, hits) == 0;
+  }
+  ChunkMasks masks(const char* p) const {
+    const __m256i low = load(p);
+    const __m256i high = load(p + 32);
+    return {bits(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed)),
+            bits(_mm256_cmpeq_epi8(low, carriageReturn), _mm256_cmpeq_epi8(high, carriageReturn)),
+            bits(stopsIn(low), stopsIn(high))};
+  }
+};
+
+}  // namespace
+
+const char* skipAvx2(const char* begin, const char* end, const char* stops) {
+  const Avx2Chunk chunk{_mm256_set1_epi8('\n'), _mm256_set1_epi8('\r'), _mm256_set1_epi8(stops[0]),
+                        _mm256_set1_epi8(stops[1]), _mm256_set1_epi8(stops[2])};
+  return skipPlainLines(begin, end, chunk, stops);
+}
+
+}  // namespace tarvik::plain_lines

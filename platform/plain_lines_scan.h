@@ -1,0 +1,86 @@
+// The inside of PlainLineScanner (platform/plain_lines.h), shared by its
+// instruction-set variants. Included only by the files that build them.
+//
+// The loop is a template over a `Chunk` type that reads 64 bytes at a time,
+// so that each variant is compiled whole for its own instruction set. It
+// uses compiler built-ins rather than functions shared with other files: a
+// file compiled for AVX2 must not hand a shared inline function, compiled
+// with AVX2 instructions, to code that runs without them.
+#ifndef TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
+#define TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvik::plain_lines {
+
+// Bit i stands for byte i of a 64-byte chunk.
+struct ChunkMasks {
+  uint64_t lineFeeds;
+  uint64_t carriageReturns;
+  uint64_t stops;
+};
+
+// A line whose CR lies this many bytes or more after its start is cut into
+// several pieces, so it is not plain.
+inline constexpr ptrdiff_t kMaxCarriageReturnOffset = 65535;
+
+// The byte-at-a-time scan: for processors without vectors and for the tail
+// shorter than one chunk. `stops` holds three bytes. Defined in
+// plain_lines.cpp, which is compiled for the baseline instruction set.
+const char* skipBytewise(const char* begin, const char* end, const char* stops);
+
+// In a text of plain lines every LF follows a CR and every CR precedes an LF:
+// the CR mask shifted by one equals the LF mask. The first bit where they
+// differ, or where a stop byte stands, lies on the first line that is not
+// plain. `Chunk` gives for 64 bytes whether any of them is a line end or a
+// stop byte (most chunks of a long data line hold none), and else the masks.
+template <typename Chunk>
+inline const char* skipPlainLines(const char* begin, const char* end, const Chunk& chunk,
+                                  const char* stops) {
+  const char* lineStart = begin;
+  const char* at = begin;
+  uint64_t carry = 0;  // 1 when the byte before `at` is a CR
+  while (end - at >= 64) {
+    if (!chunk.any(at)) {
+      if (carry != 0) return lineStart;  // a CR not followed by LF
+      at += 64;
+      continue;
+    }
+    const ChunkMasks masks = chunk.masks(at);
+    const uint64_t lineFeeds = masks.lineFeeds;
+    if (lineFeeds != 0) {
+      // The line the first LF ends must be short enough to be one piece.
+      const char* const carriageReturn = at + __builtin_ctzll(lineFeeds) - 1;
+      if (carriageReturn - lineStart >= kMaxCarriageReturnOffset) return lineStart;
+    }
+    const uint64_t unpaired = ((masks.carriageReturns << 1) | carry) ^ lineFeeds;
+    const uint64_t irregular = unpaired | masks.stops;
+    if (irregular != 0) {
+      // The line that holds the first irregular byte starts after the last
+      // LF before it.
+      const uint64_t before = lineFeeds & ((uint64_t{1} << __builtin_ctzll(irregular)) - 1);
+      return before == 0 ? lineStart : at + (64 - __builtin_clzll(before));
+    }
+    if (lineFeeds != 0) lineStart = at + (64 - __builtin_clzll(lineFeeds));
+    carry = masks.carriageReturns >> 63;
+    at += 64;
+  }
+  return skipBytewise(lineStart, end, stops);
+}
+
+// The variants, each with the contract of PlainLineScanner::skip. The SSE2
+// one exists on x86-64; the AVX2 one, in plain_lines_avx2.cpp, where
+// TARVIK_HAVE_AVX2_VARIANT is defined, and may be called only where the
+// processor has AVX2 (hasAvx2()).
+#if defined(__SSE2__) || defined(_M_X64)
+const char* skipSse2(const char* begin, const char* end, const char* stops);
+#endif
+#if defined(TARVIK_HAVE_AVX2_VARIANT)
+const char* skipAvx2(const char* begin, const char* end, const char* stops);
+bool hasAvx2();
+#endif
+
+}  // namespace tarvik::plain_lines
+
+#endif  // TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
