@@ -99,10 +99,8 @@ ByteSet::ByteSet(std::string_view bytes) {
   for (char c : bytes.substr(0, kMaxBytes)) table_[static_cast<unsigned char>(c)] = true;
 }
 
-const char* ByteSet::findFirst(const char* begin, const char* end) const {
+const char* ByteSet::findFirstBeyondProbe(const char* begin, const char* end) const {
   const char* at = begin;
-  // Short texts (most lines that stop the scan early are short) go straight
-  // to the byte loop; the vector loops leave it only their tail.
   if (end - at >= 16) {
 #if defined(TARVIK_HAVE_AVX2_DISPATCH)
     if (hasAvx2()) {

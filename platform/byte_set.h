@@ -22,9 +22,20 @@ class ByteSet final {
   bool contains(char c) const { return table_[static_cast<unsigned char>(c)]; }
 
   // The first position in [begin, end) whose byte is in the set, or end.
-  const char* findFirst(const char* begin, const char* end) const;
+  // Most scans are of short lines that end within a few bytes: those bytes
+  // are looked at one at a time here, and the vector loops get the rest.
+  const char* findFirst(const char* begin, const char* end) const {
+    constexpr ptrdiff_t kProbe = 16;
+    const char* const probeEnd = end - begin > kProbe ? begin + kProbe : end;
+    for (const char* at = begin; at < probeEnd; ++at) {
+      if (contains(*at)) return at;
+    }
+    return probeEnd == end ? end : findFirstBeyondProbe(probeEnd, end);
+  }
 
  private:
+  const char* findFirstBeyondProbe(const char* begin, const char* end) const;
+
   std::array<char, kMaxBytes> bytes_{};  // unused slots repeat the first byte
   std::array<bool, 256> table_{};
 };

@@ -16,8 +16,12 @@ namespace plain_lines {
 static_assert(kMaxCarriageReturnOffset == static_cast<ptrdiff_t>(kMaxPieceLength));
 
 const char* skipBytewise(const char* begin, const char* end, const char* stops) {
-  const char* lineStart = begin;
-  for (const char* at = begin; at < end; ++at) {
+  return continueBytewise(begin, begin, end, stops);
+}
+
+const char* continueBytewise(const char* lineStart, const char* from, const char* end,
+                             const char* stops) {
+  for (const char* at = from; at < end; ++at) {
     const char c = *at;
     if (c == stops[0] || c == stops[1] || c == stops[2] || c == '\n') return lineStart;
     if (c != '\r') continue;

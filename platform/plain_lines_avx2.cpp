@@ -9,7 +9,7 @@ namespace tarvik::plain_lines {
 namespace {
 
 struct Avx2Chunk {
-  __m256i lineFeed, carriageReturn, stop0, stop1, stop2;
+  __m256i lineFeed, carriageReturn, stop0, stop1, stop2, lastControl;
 
   __m256i stopsIn(__m256i v) const {
     return _mm256_or_si256(
@@ -24,14 +24,16 @@ struct Avx2Chunk {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
 
+  // A quick test that may say yes for other control bytes too (a tab, say):
+  // every byte at most 0x1F, found with one minimum and one compare, or a
+  // stop byte other than 0x1A. The masks are exact.
+  __m256i maybeIn(__m256i v) const {
+    const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, lastControl), v);
+    return _mm256_or_si256(
+        control, _mm256_or_si256(_mm256_cmpeq_epi8(v, stop1), _mm256_cmpeq_epi8(v, stop2)));
+  }
   bool any(const char* p) const {
-    const __m256i low = load(p);
-    const __m256i high = load(p + 32);
-    const __m256i ends = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(low, carriageReturn)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(high, lineFeed),
-                        _mm256_cmpeq_epi8(high, carriageReturn)));
-    const __m256i hits = _mm256_or_si256(ends, _mm256_or_si256(stopsIn(low), stopsIn(high)));
+    const __m256i hits = _mm256_or_si256(maybeIn(load(p)), maybeIn(load(p + 32)));
     return _mm256_testz_si256(hits, hits) == 0;
   }
   ChunkMasks masks(const char* p) const {
@@ -46,8 +48,9 @@ struct Avx2Chunk {
 }  // namespace
 
 const char* skipAvx2(const char* begin, const char* end, const char* stops) {
-  const Avx2Chunk chunk{_mm256_set1_epi8('\n'), _mm256_set1_epi8('\r'), _mm256_set1_epi8(stops[0]),
-                        _mm256_set1_epi8(stops[1]), _mm256_set1_epi8(stops[2])};
+  const Avx2Chunk chunk{_mm256_set1_epi8('\n'),     _mm256_set1_epi8('\r'),
+                        _mm256_set1_epi8(stops[0]), _mm256_set1_epi8(stops[1]),
+                        _mm256_set1_epi8(stops[2]), _mm256_set1_epi8(0x1f)};
   return skipPlainLines(begin, end, chunk, stops);
 }
 

@@ -25,10 +25,16 @@ struct ChunkMasks {
 // several pieces, so it is not plain.
 inline constexpr ptrdiff_t kMaxCarriageReturnOffset = 65535;
 
-// The byte-at-a-time scan: for processors without vectors and for the tail
-// shorter than one chunk. `stops` holds three bytes. Defined in
-// plain_lines.cpp, which is compiled for the baseline instruction set.
+// The byte-at-a-time scan, for processors without vectors. `stops` holds
+// three bytes. Defined in plain_lines.cpp, which is compiled for the
+// baseline instruction set, as is continueBytewise.
 const char* skipBytewise(const char* begin, const char* end, const char* stops);
+
+// The same scan resumed at `at` on the line that starts at `lineStart`,
+// whose bytes before `at` are known to hold no line end or stop byte: the
+// tail shorter than one chunk, without reading the line's start again.
+const char* continueBytewise(const char* lineStart, const char* at, const char* end,
+                             const char* stops);
 
 // In a text of plain lines every LF follows a CR and every CR precedes an LF:
 // the CR mask shifted by one equals the LF mask. The first bit where they
@@ -66,7 +72,14 @@ inline const char* skipPlainLines(const char* begin, const char* end, const Chun
     carry = masks.carriageReturns >> 63;
     at += 64;
   }
-  return skipBytewise(lineStart, end, stops);
+  if (carry != 0) {
+    // The chunk ended with a CR: its LF must come first.
+    if (at == end || *at != '\n' || at - 1 - lineStart >= kMaxCarriageReturnOffset) {
+      return lineStart;
+    }
+    lineStart = ++at;
+  }
+  return continueBytewise(lineStart, at, end, stops);
 }
 
 // The variants, each with the contract of PlainLineScanner::skip. The SSE2
