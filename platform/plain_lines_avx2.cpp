@@ -9,7 +9,7 @@ namespace tarvik::plain_lines {
 namespace {
 
 struct Avx2Chunk {
-  __m256i lineFeed, carriageReturn, stop0, stop1, stop2, lastControl;
+  __m256i lineFeed, carriageReturn, stop0, stop1, stop2, highBits;
 
   __m256i stopsIn(__m256i v) const {
     return _mm256_or_si256(
@@ -25,10 +25,12 @@ struct Avx2Chunk {
   }
 
   // A quick test that may say yes for other control bytes too (a tab, say):
-  // every byte at most 0x1F, found with one minimum and one compare, or a
+  // every byte at most 0x1F (its top three bits clear), found with one AND and
+  // one compare, or a
   // stop byte other than 0x1A. The masks are exact.
   __m256i maybeIn(__m256i v) const {
-    const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, lastControl), v);
+    const __m256i control =
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, highBits), _mm256_setzero_si256());
     return _mm256_or_si256(
         control, _mm256_or_si256(_mm256_cmpeq_epi8(v, stop1), _mm256_cmpeq_epi8(v, stop2)));
   }
@@ -50,7 +52,7 @@ struct Avx2Chunk {
 const char* skipAvx2(const char* begin, const char* end, const char* stops) {
   const Avx2Chunk chunk{_mm256_set1_epi8('\n'),     _mm256_set1_epi8('\r'),
                         _mm256_set1_epi8(stops[0]), _mm256_set1_epi8(stops[1]),
-                        _mm256_set1_epi8(stops[2]), _mm256_set1_epi8(0x1f)};
+                        _mm256_set1_epi8(stops[2]), _mm256_set1_epi8(static_cast<char>(0xe0))};
   return skipPlainLines(begin, end, chunk, stops);
 }
 

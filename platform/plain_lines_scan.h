@@ -30,10 +30,10 @@ inline constexpr ptrdiff_t kMaxCarriageReturnOffset = 65535;
 // baseline instruction set, as is continueBytewise.
 const char* skipBytewise(const char* begin, const char* end, const char* stops);
 
-// The same scan resumed at `at` on the line that starts at `lineStart`,
-// whose bytes before `at` are known to hold no line end or stop byte: the
+// The same scan resumed at `from` on the line that starts at `lineStart`,
+// whose bytes before `from` are known to hold no line end or stop byte: the
 // tail shorter than one chunk, without reading the line's start again.
-const char* continueBytewise(const char* lineStart, const char* at, const char* end,
+const char* continueBytewise(const char* lineStart, const char* from, const char* end,
                              const char* stops);
 
 // In a text of plain lines every LF follows a CR and every CR precedes an LF:
