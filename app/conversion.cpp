@@ -107,10 +107,34 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     const auto endRun = [&] {
       if (at > run) writer.writeInPlace(std::string_view(run, static_cast<size_t>(at - run)));
     };
+    // Filters the CR LF line from `at` to `carriageReturn` where it lies: its
+    // CR lends its place to the LF so that the piece is one span of the block
+    // (which is ours to change), and gets it back after. An unchanged line
+    // joins the run as it stands.
+    const auto filterCrLfLine = [&](const char* carriageReturn) {
+      char* const writable = start + (carriageReturn - start);
+      *writable = '\n';
+      const std::string_view piece(at, static_cast<size_t>(carriageReturn + 1 - at));
+      const std::string_view text = filterPiece(piece);
+      *writable = '\r';
+      if (!isPiece(text, piece)) {
+        endRun();
+        writer.write(text);
+        at = carriageReturn + 2;
+        run = at;
+      } else {
+        at = carriageReturn + 2;
+      }
+    };
     while (at < end) {
       if (assembler.empty()) {
-        at = scanners->plainLines.skip(at, end);  // they join the run
+        const PlainRunEnd runEnd = scanners->plainLines.skip(at, end);
+        at = runEnd.line;  // the plain lines join the run
         if (at == end) break;
+        if (runEnd.carriageReturn != nullptr) {
+          filterCrLfLine(runEnd.carriageReturn);
+          continue;
+        }
         const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
         const char* stop = scanners->stops.findFirst(at, limit);
         const bool trigger = stop < limit && !lineEnds.contains(*stop);
@@ -131,22 +155,10 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
         }
         if (stop < limit && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
           if (trigger) {
-            // Lend the CR's place to the LF so the piece lies in one span of
-            // the block (which is ours to change), and give it back after.
-            char* const carriageReturn = start + (stop - start);
-            *carriageReturn = '\n';
-            const std::string_view piece(at, static_cast<size_t>(stop + 1 - at));
-            const std::string_view text = filterPiece(piece);
-            *carriageReturn = '\r';
-            if (!isPiece(text, piece)) {
-              endRun();
-              writer.write(text);
-              at = stop + 2;
-              run = at;
-              continue;
-            }
+            filterCrLfLine(stop);
+          } else {
+            at = stop + 2;  // the line joins the run as it stands
           }
-          at = stop + 2;  // the line joins the run as it stands
           continue;
         }
       }

@@ -15,22 +15,23 @@ namespace plain_lines {
 
 static_assert(kMaxCarriageReturnOffset == static_cast<ptrdiff_t>(kMaxPieceLength));
 
-const char* skipBytewise(const char* begin, const char* end, const char* stops) {
+PlainRunEnd skipBytewise(const char* begin, const char* end, const char* stops) {
   return continueBytewise(begin, begin, end, stops);
 }
 
-const char* continueBytewise(const char* lineStart, const char* from, const char* end,
+PlainRunEnd continueBytewise(const char* lineStart, const char* from, const char* end,
                              const char* stops) {
   for (const char* at = from; at < end; ++at) {
     const char c = *at;
-    if (c == stops[0] || c == stops[1] || c == stops[2] || c == '\n') return lineStart;
+    if (c == stops[0] || c == stops[1] || c == stops[2] || c == '\n') return {lineStart, nullptr};
     if (c != '\r') continue;
-    if (at - lineStart >= kMaxCarriageReturnOffset) return lineStart;
-    if (end - at < 2 || at[1] != '\n') return lineStart;
+    if (at - lineStart >= kMaxCarriageReturnOffset || end - at < 2 || at[1] != '\n') {
+      return {lineStart, nullptr};
+    }
     ++at;
     lineStart = at + 1;
   }
-  return lineStart;
+  return {lineStart, nullptr};
 }
 
 namespace {
@@ -67,6 +68,9 @@ struct Sse2Chunk {
     }
     return _mm_movemask_epi8(hits) != 0;
   }
+  uint64_t substitutes(const char* p) const {
+    return bits(p, [&](__m128i v) { return _mm_cmpeq_epi8(v, stop0); });
+  }
   ChunkMasks masks(const char* p) const {
     return {bits(p, [&](__m128i v) { return _mm_cmpeq_epi8(v, lineFeed); }),
             bits(p, [&](__m128i v) { return _mm_cmpeq_epi8(v, carriageReturn); }),
@@ -78,7 +82,7 @@ struct Sse2Chunk {
 }  // namespace
 
 #if defined(TARVIK_HAVE_SSE2)
-const char* skipSse2(const char* begin, const char* end, const char* stops) {
+PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops) {
   const Sse2Chunk chunk{_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(stops[0]),
                         _mm_set1_epi8(stops[1]), _mm_set1_epi8(stops[2])};
   return skipPlainLines(begin, end, chunk, stops);
@@ -97,17 +101,16 @@ bool hasAvx2() {
 PlainLineScanner::PlainLineScanner(std::string_view stopBytes) {
   stops_.fill('\x1a');
   for (size_t i = 0; i < stopBytes.size() && i < kMaxStopBytes; ++i) stops_[1 + i] = stopBytes[i];
-}
-
-const char* PlainLineScanner::skip(const char* begin, const char* end) const {
-  using namespace plain_lines;
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-  if (hasAvx2()) return skipAvx2(begin, end, stops_.data());
+  if (plain_lines::hasAvx2()) {
+    skip_ = &plain_lines::skipAvx2;
+    return;
+  }
 #endif
 #if defined(TARVIK_HAVE_SSE2)
-  return skipSse2(begin, end, stops_.data());
+  skip_ = &plain_lines::skipSse2;
 #else
-  return skipBytewise(begin, end, stops_.data());
+  skip_ = &plain_lines::skipBytewise;
 #endif
 }
 

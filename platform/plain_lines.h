@@ -14,6 +14,17 @@
 
 namespace tarvik {
 
+// Where a run of plain lines ends.
+struct PlainRunEnd {
+  // The start of the first line that is not plain, or the end of the range.
+  const char* line;
+  // Null, or, when the scan could tell cheaply, the CR of that line: the
+  // line then ends in CR LF within the range and within the piece limit,
+  // and holds no other CR or LF and no 0x1A; only stop bytes made it not
+  // plain.
+  const char* carriageReturn;
+};
+
 class PlainLineScanner final {
  public:
   static constexpr size_t kMaxStopBytes = 2;
@@ -22,13 +33,16 @@ class PlainLineScanner final {
   // plain.
   explicit PlainLineScanner(std::string_view stopBytes);
 
-  // `begin` is the start of a line. Returns the start of the first line in
-  // [begin, end) that is not plain (a line that does not end within the
-  // range counts as not plain), or `end` when all are. Never reads outside
-  // [begin, end).
-  const char* skip(const char* begin, const char* end) const;
+  // `begin` is the start of a line. Finds the first line in [begin, end)
+  // that is not plain (a line that does not end within the range counts as
+  // not plain), or `end` when all are. Never reads outside [begin, end).
+  PlainRunEnd skip(const char* begin, const char* end) const {
+    return skip_(begin, end, stops_.data());
+  }
 
  private:
+  // The variant for this processor.
+  PlainRunEnd (*skip_)(const char*, const char*, const char*);
   // 0x1A first, then the caller's bytes; unused slots repeat 0x1A.
   std::array<char, 1 + kMaxStopBytes> stops_{};
 };

@@ -38,6 +38,9 @@ struct Avx2Chunk {
     const __m256i hits = _mm256_or_si256(maybeIn(load(p)), maybeIn(load(p + 32)));
     return _mm256_testz_si256(hits, hits) == 0;
   }
+  uint64_t substitutes(const char* p) const {
+    return bits(_mm256_cmpeq_epi8(load(p), stop0), _mm256_cmpeq_epi8(load(p + 32), stop0));
+  }
   ChunkMasks masks(const char* p) const {
     const __m256i low = load(p);
     const __m256i high = load(p + 32);
@@ -49,7 +52,7 @@ struct Avx2Chunk {
 
 }  // namespace
 
-const char* skipAvx2(const char* begin, const char* end, const char* stops) {
+PlainRunEnd skipAvx2(const char* begin, const char* end, const char* stops) {
   const Avx2Chunk chunk{_mm256_set1_epi8('\n'),     _mm256_set1_epi8('\r'),
                         _mm256_set1_epi8(stops[0]), _mm256_set1_epi8(stops[1]),
                         _mm256_set1_epi8(stops[2]), _mm256_set1_epi8(static_cast<char>(0xe0))};

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/plain_lines.h"
+
 namespace tarvik::plain_lines {
 
 // Bit i stands for byte i of a 64-byte chunk.
@@ -28,28 +30,29 @@ inline constexpr ptrdiff_t kMaxCarriageReturnOffset = 65535;
 // The byte-at-a-time scan, for processors without vectors. `stops` holds
 // three bytes. Defined in plain_lines.cpp, which is compiled for the
 // baseline instruction set, as is continueBytewise.
-const char* skipBytewise(const char* begin, const char* end, const char* stops);
+PlainRunEnd skipBytewise(const char* begin, const char* end, const char* stops);
 
 // The same scan resumed at `from` on the line that starts at `lineStart`,
 // whose bytes before `from` are known to hold no line end or stop byte: the
 // tail shorter than one chunk, without reading the line's start again.
-const char* continueBytewise(const char* lineStart, const char* from, const char* end,
+PlainRunEnd continueBytewise(const char* lineStart, const char* from, const char* end,
                              const char* stops);
 
 // In a text of plain lines every LF follows a CR and every CR precedes an LF:
 // the CR mask shifted by one equals the LF mask. The first bit where they
 // differ, or where a stop byte stands, lies on the first line that is not
 // plain. `Chunk` gives for 64 bytes whether any of them is a line end or a
-// stop byte (most chunks of a long data line hold none), and else the masks.
+// stop byte (most chunks of a long data line hold none), and else the masks,
+// and the mask of 0x1A bytes alone.
 template <typename Chunk>
-inline const char* skipPlainLines(const char* begin, const char* end, const Chunk& chunk,
+inline PlainRunEnd skipPlainLines(const char* begin, const char* end, const Chunk& chunk,
                                   const char* stops) {
   const char* lineStart = begin;
   const char* at = begin;
   uint64_t carry = 0;  // 1 when the byte before `at` is a CR
   while (end - at >= 64) {
     if (!chunk.any(at)) {
-      if (carry != 0) return lineStart;  // a CR not followed by LF
+      if (carry != 0) return {lineStart, nullptr};  // a CR not followed by LF
       at += 64;
       continue;
     }
@@ -58,15 +61,28 @@ inline const char* skipPlainLines(const char* begin, const char* end, const Chun
     if (lineFeeds != 0) {
       // The line the first LF ends must be short enough to be one piece.
       const char* const carriageReturn = at + __builtin_ctzll(lineFeeds) - 1;
-      if (carriageReturn - lineStart >= kMaxCarriageReturnOffset) return lineStart;
+      if (carriageReturn - lineStart >= kMaxCarriageReturnOffset) return {lineStart, nullptr};
     }
     const uint64_t unpaired = ((masks.carriageReturns << 1) | carry) ^ lineFeeds;
     const uint64_t irregular = unpaired | masks.stops;
     if (irregular != 0) {
       // The line that holds the first irregular byte starts after the last
       // LF before it.
-      const uint64_t before = lineFeeds & ((uint64_t{1} << __builtin_ctzll(irregular)) - 1);
-      return before == 0 ? lineStart : at + (64 - __builtin_clzll(before));
+      const int first = __builtin_ctzll(irregular);
+      const uint64_t below = (uint64_t{1} << first) - 1;
+      const uint64_t before = lineFeeds & below;
+      const char* const line = before == 0 ? lineStart : at + (64 - __builtin_clzll(before));
+      // Most such lines are short lines with a stop byte that end in this
+      // chunk: when nothing but stop bytes is amiss up to the line's LF,
+      // its CR is known too. (Its length is within the limit: it either
+      // starts in this chunk or ends at the chunk's first LF, checked above.)
+      const uint64_t after = lineFeeds & ~below;
+      if (after == 0) return {line, nullptr};
+      const int lineFeed = __builtin_ctzll(after);
+      const uint64_t upToLineFeed = ~below & ((uint64_t{2} << lineFeed) - 1);
+      const char* const carriageReturn = at + lineFeed - 1;
+      if (((unpaired | chunk.substitutes(at)) & upToLineFeed) != 0) return {line, nullptr};
+      return {line, carriageReturn};
     }
     if (lineFeeds != 0) lineStart = at + (64 - __builtin_clzll(lineFeeds));
     carry = masks.carriageReturns >> 63;
@@ -75,7 +91,7 @@ inline const char* skipPlainLines(const char* begin, const char* end, const Chun
   if (carry != 0) {
     // The chunk ended with a CR: its LF must come first.
     if (at == end || *at != '\n' || at - 1 - lineStart >= kMaxCarriageReturnOffset) {
-      return lineStart;
+      return {lineStart, nullptr};
     }
     lineStart = ++at;
   }
@@ -87,10 +103,10 @@ inline const char* skipPlainLines(const char* begin, const char* end, const Chun
 // TARVIK_HAVE_AVX2_VARIANT is defined, and may be called only where the
 // processor has AVX2 (hasAvx2()).
 #if defined(__SSE2__) || defined(_M_X64)
-const char* skipSse2(const char* begin, const char* end, const char* stops);
+PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops);
 #endif
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-const char* skipAvx2(const char* begin, const char* end, const char* stops);
+PlainRunEnd skipAvx2(const char* begin, const char* end, const char* stops);
 bool hasAvx2();
 #endif
 

@@ -12,22 +12,31 @@
 namespace tarvik {
 namespace {
 
-using SkipFunction = std::function<const char*(const char*, const char*)>;
+using SkipFunction = std::function<PlainRunEnd(const char*, const char*)>;
 
 // The rule read straight: walk line by line while each line ends in CR LF
 // within the range, holds no other CR, LF or stop byte, and has its CR fewer
-// than 65,535 bytes after its start.
-size_t modelSkip(std::string_view text, std::string_view stops) {
+// than 65,535 bytes after its start. Also gives, for the line found, where
+// its CR is if it is a complete CR LF line within the limit whose only
+// oddity is stop bytes, else npos.
+struct ModelEnd {
+  size_t line;
+  size_t carriageReturn;
+};
+
+ModelEnd modelSkip(std::string_view text, std::string_view stops) {
   size_t lineStart = 0;
   for (;;) {
     size_t at = lineStart;
-    while (at < text.size() && text[at] != '\r' && text[at] != '\n' && text[at] != '\x1a' &&
-           stops.find(text[at]) == std::string_view::npos) {
+    bool stopped = false;
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n' && text[at] != '\x1a') {
+      stopped = stopped || stops.find(text[at]) != std::string_view::npos;
       ++at;
     }
-    const bool plain =
+    const bool crLf =
         at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' && at - lineStart < 65535;
-    if (!plain) return lineStart;
+    if (!crLf) return {lineStart, std::string_view::npos};
+    if (stopped) return {lineStart, at};
     lineStart = at + 2;
   }
 }
@@ -43,7 +52,7 @@ std::vector<Variant> variants() {
                    auto scanner = std::make_shared<PlainLineScanner>(stops);
                    return [scanner](const char* b, const char* e) { return scanner->skip(b, e); };
                  }});
-  const auto withStops = [](const char* (*skip)(const char*, const char*, const char*)) {
+  const auto withStops = [](PlainRunEnd (*skip)(const char*, const char*, const char*)) {
     return [skip](const std::string& stops) -> SkipFunction {
       std::string three = "\x1a" + stops;
       three.resize(3, '\x1a');
@@ -60,11 +69,16 @@ std::vector<Variant> variants() {
   return all;
 }
 
-void expectSkip(const SkipFunction& skip, const std::string& text, std::string_view stops,
+// The line must be the model's; the CR, when the scan gives one, too.
+// Returns whether it gave one.
+bool expectSkip(const SkipFunction& skip, const std::string& text, std::string_view stops,
                 const std::string& what) {
-  const size_t got =
-      static_cast<size_t>(skip(text.data(), text.data() + text.size()) - text.data());
-  EXPECT_EQ(got, modelSkip(text, stops)) << what;
+  const PlainRunEnd got = skip(text.data(), text.data() + text.size());
+  const ModelEnd expected = modelSkip(text, stops);
+  EXPECT_EQ(static_cast<size_t>(got.line - text.data()), expected.line) << what;
+  if (got.carriageReturn == nullptr) return false;
+  EXPECT_EQ(static_cast<size_t>(got.carriageReturn - text.data()), expected.carriageReturn) << what;
+  return true;
 }
 
 std::string escaped(const std::string& text) {
@@ -99,8 +113,9 @@ TEST(PlainLineScannerTest, AgreesWithTheRuleOnRandomLines) {
         text.append(random() % 150, 'a');
         text += "\r\n";
       }
-      // One spot of trouble, or none, somewhere in the text.
-      if (!text.empty() && random() % 4 != 0) {
+      // Up to three spots of trouble somewhere in the text: a stop byte, and
+      // then perhaps a line end or 0x1A later on the same line.
+      for (int spot = static_cast<int>(random() % 4); spot > 0 && !text.empty(); --spot) {
         text[random() % text.size()] = alphabet[random() % sizeof(alphabet)];
       }
       text.append(random() % 3 == 0 ? random() % 70 : 0, 'a');
@@ -149,6 +164,27 @@ TEST(PlainLineScannerTest, CutsAtTheEdgesOfARun) {
     for (const Case& c : cases) {
       expectSkip(skip, c.text, "T[", std::string(variant.name) + ": " + c.what);
     }
+  }
+}
+
+// The converter relies on being given the CR of a short line with a stop
+// byte (an object's header, Type or "[END]" line) wherever it lies within a
+// chunk; across a chunk's edge or near the end it may fall back to null.
+TEST(PlainLineScannerTest, GivesTheCarriageReturnOfShortStopLines) {
+  const std::string line(70, 'a');
+  for (const Variant& variant : variants()) {
+    if (std::string_view(variant.name) == "bytewise") continue;
+    const SkipFunction skip = variant.make("T[");
+    int given = 0;
+    for (size_t at = 0; at < 128; ++at) {
+      std::string text(at, 'a');
+      text += "\r\n[END]\r\n";
+      text += line + "\r\n" + line + "\r\n" + line + "\r\n";
+      if (expectSkip(skip, text, "T[", std::string(variant.name) + " at " + std::to_string(at))) {
+        ++given;
+      }
+    }
+    EXPECT_GE(given, 100) << variant.name;
   }
 }
 
