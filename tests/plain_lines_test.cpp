@@ -179,7 +179,7 @@ TEST(PlainLineScannerTest, GivesTheCarriageReturnOfShortStopLines) {
     for (size_t at = 0; at < 128; ++at) {
       std::string text(at, 'a');
       text += "\r\n[END]\r\n";
-      text += line + "\r\n" + line + "\r\n" + line + "\r\n";
+      for (int i = 0; i < 3; ++i) text.append(line).append("\r\n");
       if (expectSkip(skip, text, "T[", std::string(variant.name) + " at " + std::to_string(at))) {
         ++given;
       }
