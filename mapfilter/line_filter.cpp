@@ -23,19 +23,18 @@ std::string_view LineFilter::filterLine(std::string_view piece) {
 }
 
 std::string_view LineFilter::filterOutside(std::string_view piece) {
-  // A header counts only when its bracket is the very first byte. All three
-  // names are tried in this order, so the last one found decides the kind.
+  // A header counts only when its bracket is the very first byte. Of the
+  // three names, in the order POI, POLYLINE, POLYGON, the last one the line
+  // holds decides the kind, so they are tried from the last.
   if (!piece.empty() && piece[0] == '[') {
-    if (containsText(piece, "[POI]")) {
-      kind_ = SectionKind::Poi;
-      inObject_ = true;
-    }
-    if (containsText(piece, "[POLYLINE]")) {
-      kind_ = SectionKind::Polyline;
-      inObject_ = true;
-    }
     if (containsText(piece, "[POLYGON]")) {
       kind_ = SectionKind::Polygon;
+      inObject_ = true;
+    } else if (containsText(piece, "[POLYLINE]")) {
+      kind_ = SectionKind::Polyline;
+      inObject_ = true;
+    } else if (containsText(piece, "[POI]")) {
+      kind_ = SectionKind::Poi;
       inObject_ = true;
     }
   }

@@ -21,9 +21,7 @@ bool containsInShortText(std::string_view text, std::string_view needle) {
   return false;
 }
 
-}  // namespace
-
-bool containsText(std::string_view text, std::string_view needle) {
+bool containsAnywhere(std::string_view text, std::string_view needle) {
   if (needle.size() > text.size()) return false;
   if (text.size() < kShortText) return containsInShortText(text, needle);
   const char* const first = text.data();
@@ -37,6 +35,12 @@ bool containsText(std::string_view text, std::string_view needle) {
     ++at;
   }
   return false;
+}
+
+}  // namespace
+
+bool containsTextAfterStart(std::string_view text, std::string_view needle) {
+  return !text.empty() && containsAnywhere(text.substr(1), needle);
 }
 
 bool containsTypeSetKey(std::string_view text) {

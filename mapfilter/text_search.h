@@ -8,8 +8,16 @@
 
 namespace tarvik {
 
-// True when `needle` (not empty) occurs in `text`, byte for byte.
-bool containsText(std::string_view text, std::string_view needle);
+// True when `needle` (not empty) occurs in `text` at a position after the
+// first.
+bool containsTextAfterStart(std::string_view text, std::string_view needle);
+
+// True when `needle` (not empty) occurs in `text`, byte for byte. The lines
+// the filter looks for mostly start with what it looks for: that test is
+// made inline, where a constant needle makes it a few compares.
+inline bool containsText(std::string_view text, std::string_view needle) {
+  return text.starts_with(needle) || containsTextAfterStart(text, needle);
+}
 
 // True when "typeset=" occurs in `text` with its ASCII letters in any case.
 bool containsTypeSetKey(std::string_view text);

@@ -25,6 +25,22 @@ TEST(ContainsTextTest, FindsTheNeedleAnywhere) {
   }
 }
 
+// Texts on both sides of the length where the search changes method, with
+// the needle at every position or absent, after near misses that share its
+// first bytes.
+TEST(ContainsTextTest, AgreesWithFindAtEveryPositionAndLength) {
+  for (size_t length = 0; length <= 120; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::string text;
+      while (text.size() < length) text += "[EN[E";
+      text.resize(length);
+      if (at + 5 <= length) text.replace(at, 5, "[END]");
+      EXPECT_EQ(containsText(text, "[END]"), text.find("[END]") != std::string::npos)
+          << "length " << length << ", at " << at;
+    }
+  }
+}
+
 TEST(ContainsTextTest, SeesPastNulBytes) {
   EXPECT_TRUE(containsText(std::string_view("\0\0Type", 6), "Type"));
 }
