@@ -109,8 +109,10 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     };
     // Filters the CR LF line from `at` to `carriageReturn` where it lies: its
     // CR lends its place to the LF so that the piece is one span of the block
-    // (which is ours to change), and gets it back after. An unchanged line
-    // joins the run as it stands.
+    // (which is ours to change), and gets it back after. The line then joins
+    // the run: unchanged, or overwritten by its new text where that is one
+    // line of the same length (a type code moved within its digits, the
+    // common change), so that the output stays one span.
     const auto filterCrLfLine = [&](const char* carriageReturn) {
       char* const writable = start + (carriageReturn - start);
       *writable = '\n';
@@ -118,13 +120,17 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
       const std::string_view text = filterPiece(piece);
       *writable = '\r';
       if (!isPiece(text, piece)) {
-        endRun();
-        writer.write(text);
-        at = carriageReturn + 2;
-        run = at;
-      } else {
-        at = carriageReturn + 2;
+        const std::string_view content = text.substr(0, text.size() - 1);
+        if (text.size() == piece.size() && text.back() == '\n' &&
+            content.find('\n') == std::string_view::npos) {
+          std::copy(content.begin(), content.end(), start + (at - start));
+        } else {
+          endRun();
+          writer.write(text);
+          run = carriageReturn + 2;
+        }
       }
+      at = carriageReturn + 2;
     };
     while (at < end) {
       if (assembler.empty()) {

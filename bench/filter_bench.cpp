@@ -2,11 +2,14 @@
 // to a sink that discards it. Reports bytes of input per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/conversion.h"
 #include "bench/map_generator.h"
 #include "mapfilter/line_filter.h"
+#include "platform/plain_lines.h"
 
 namespace tarvik {
 namespace {
@@ -80,6 +83,28 @@ void BM_FilterLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * clean.size()));
 }
 BENCHMARK(BM_FilterLine)->Unit(benchmark::kMillisecond);
+
+// The scan over plain lines alone, on a stretch of the map of the given
+// size in KiB (cache-resident or not), skipping each non-plain line by its
+// length as the converter would after filtering it.
+void BM_PlainLineScan(benchmark::State& state) {
+  const std::string& map = benchMap();
+  const size_t size = std::min(map.size(), static_cast<size_t>(state.range(0)) << 10);
+  const PlainLineScanner scanner("T[");
+  const char* const begin = map.data();
+  const char* const end = begin + size;
+  for (auto _ : state) {
+    const char* at = begin;
+    while (at < end) {
+      at = scanner.skip(at, end).line;
+      const void* lineFeed = std::memchr(at, '\n', static_cast<size_t>(end - at));
+      at = lineFeed == nullptr ? end : static_cast<const char*>(lineFeed) + 1;
+    }
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_PlainLineScan)->Arg(256)->Arg(2048)->Arg(65536);
 
 }  // namespace
 }  // namespace tarvik
