@@ -42,9 +42,9 @@ int hexDigitsFor(SectionKind kind) {
 
 std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
                                  const RunOptions& options, std::string& scratch) {
-  const size_t lineFeed = piece.find('\n');
-  const std::string_view line =
-      lineFeed == std::string_view::npos ? piece : piece.substr(0, lineFeed);
+  // A piece holds at most one line feed, at its end.
+  const bool endsWithLineFeed = !piece.empty() && piece.back() == '\n';
+  const std::string_view line = endsWithLineFeed ? piece.substr(0, piece.size() - 1) : piece;
   const std::string_view window =
       line.size() > kPrefixLength ? line.substr(kPrefixLength, kWindowLength) : std::string_view();
 
@@ -54,7 +54,6 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
   const Remap remap = remapCode(*code, kind);
   const bool city =
       kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
-  const bool endsWithLineFeed = lineFeed != std::string_view::npos && lineFeed + 1 == piece.size();
   if (!remap.changed && !city && endsWithLineFeed) return piece;
 
   scratch.clear();

@@ -22,8 +22,8 @@
 
 namespace tarvik {
 
-// Returns the text to write in place of `piece`, a line piece of an object
-// of `kind` that contains "Type". The text is the line ending in a line feed
+// Returns the text to write in place of `piece`, a line piece (at most one
+// line feed, at its end) of an object of `kind` that contains "Type". The text is the line ending in a line feed
 // (one is added when the piece has none), followed for a marked point by the
 // line "City=Y\n". When the window does not hold an integer (a label that
 // mentions "Type", a value followed by a comment, a short line) the piece is
