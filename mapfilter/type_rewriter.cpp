@@ -56,16 +56,13 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
       kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
   if (!remap.changed && !city && endsWithLineFeed) return piece;
 
-  scratch.clear();
   if (remap.changed) {
-    scratch.append(line.substr(0, kPrefixLength));
-    scratch.append("0x");
+    scratch.assign(line.substr(0, kPrefixLength)).append("0x");
     appendHex(scratch, remap.code, hexDigitsFor(kind));
   } else {
-    scratch.append(line);
+    scratch.assign(line);
   }
-  scratch.push_back('\n');
-  if (city) scratch.append("City=Y\n");
+  scratch.append(city ? "\nCity=Y\n" : "\n");
   return scratch;
 }
 

@@ -1,13 +1,25 @@
 #include "numtext/integer_text.h"
 
+#include <array>
+
 namespace tarvik {
 namespace {
 
+// The value of each byte as a hexadecimal digit, or -1: one load per digit
+// instead of three range tests.
+constexpr std::array<int8_t, 256> kHexDigitValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) {
+    values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'a' + 10);
+    values[static_cast<size_t>(c - 'a' + 'A')] = static_cast<int8_t>(c - 'a' + 10);
+  }
+  return values;
+}();
+
 int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return kHexDigitValues[static_cast<unsigned char>(c)];
 }
 
 bool isDecimalDigit(char c) {
@@ -74,15 +86,18 @@ std::optional<int32_t> readInteger(std::string_view text) {
 
 void appendHex(std::string& out, int32_t value, int minDigits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  char digits[8];
-  int count = 0;
+  char digits[8];  // filled from the end
+  char* first = digits + sizeof(digits);
   uint32_t rest = static_cast<uint32_t>(value);
   do {
-    digits[count++] = kDigits[rest & 0xF];
+    *--first = kDigits[rest & 0xF];
     rest >>= 4;
   } while (rest != 0);
-  for (int pad = count; pad < minDigits; ++pad) out.push_back('0');
-  while (count > 0) out.push_back(digits[--count]);
+  const auto count = static_cast<size_t>(digits + sizeof(digits) - first);
+  if (minDigits > 0 && static_cast<size_t>(minDigits) > count) {
+    out.append(static_cast<size_t>(minDigits) - count, '0');
+  }
+  out.append(first, count);
 }
 
 std::string formatHex(int32_t value, int minDigits) {
