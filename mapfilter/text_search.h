@@ -12,11 +12,23 @@ namespace tarvik {
 // first.
 bool containsTextAfterStart(std::string_view text, std::string_view needle);
 
-// True when `needle` (not empty) occurs in `text`, byte for byte. The lines
-// the filter looks for mostly start with what it looks for: that test is
-// made inline, where a constant needle makes it a few compares.
+// True when `needle` (not empty) occurs in `text`, byte for byte.
+//
+// Made inline for the filter's sake: it searches short lines for constant
+// needles, mostly lines that start with what it looks for or are shorter
+// than a couple of dozen bytes. With the needle known, the start test and
+// each position's test are a few compares, with no call.
 inline bool containsText(std::string_view text, std::string_view needle) {
-  return text.starts_with(needle) || containsTextAfterStart(text, needle);
+  constexpr size_t kInlineText = 24;
+  if (text.starts_with(needle)) return true;
+  if (text.size() >= kInlineText) return containsTextAfterStart(text, needle);
+  if (text.size() <= needle.size()) return false;
+  for (size_t at = 1; at + needle.size() <= text.size(); ++at) {
+    if (text[at] == needle[0] && text.substr(at + 1, needle.size() - 1) == needle.substr(1)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // True when "typeset=" occurs in `text` with its ASCII letters in any case.

@@ -23,11 +23,11 @@
 namespace tarvik {
 
 // Returns the text to write in place of `piece`, a line piece (at most one
-// line feed, at its end) of an object of `kind` that contains "Type". The text is the line ending in a line feed
-// (one is added when the piece has none), followed for a marked point by the
-// line "City=Y\n". When the window does not hold an integer (a label that
-// mentions "Type", a value followed by a comment, a short line) the piece is
-// returned exactly as it came, so that no byte of the map is lost.
+// line feed, at its end) of an object of `kind` that contains "Type". The text is the line ending
+// in a line feed (one is added when the piece has none), followed for a marked point by the line
+// "City=Y\n". When the window does not hold an integer (a label that mentions "Type", a value
+// followed by a comment, a short line) the piece is returned exactly as it came, so that no byte of
+// the map is lost.
 //
 // The result views either `piece` or `scratch`, whose earlier content it
 // replaces; it stays valid while both do and `scratch` is not changed.

@@ -10,10 +10,10 @@ namespace {
 constexpr std::array<int8_t, 256> kHexDigitValues = [] {
   std::array<int8_t, 256> values{};
   values.fill(-1);
-  for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) {
-    values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'a' + 10);
-    values[static_cast<size_t>(c - 'a' + 'A')] = static_cast<int8_t>(c - 'a' + 10);
+  for (size_t digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<int8_t>(digit);
+  for (size_t digit = 0; digit < 6; ++digit) {
+    values['a' + digit] = static_cast<int8_t>(10 + digit);
+    values['A' + digit] = static_cast<int8_t>(10 + digit);
   }
   return values;
 }();
@@ -59,24 +59,29 @@ std::optional<int32_t> readDecimalDigits(std::string_view digits, bool negative)
 }  // namespace
 
 std::optional<int32_t> readInteger(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  const std::string_view number = text.substr(start);
+  // remove_prefix, not substr: every cut below is within the text, and the
+  // Type line of every object passes here.
+  std::string_view number = text;
+  while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
   if (number.empty()) return std::nullopt;
 
-  switch (number[0]) {
+  const char first = number.front();
+  switch (first) {
     case '-':
     case '+':
       // A sign must be followed directly by a decimal digit; readDecimalDigits
       // refuses anything else, a hexadecimal prefix included.
-      return readDecimalDigits(number.substr(1), number[0] == '-');
+      number.remove_prefix(1);
+      return readDecimalDigits(number, first == '-');
     case '$':
     case 'x':
     case 'X':
-      return readHexDigits(number.substr(1));
+      number.remove_prefix(1);
+      return readHexDigits(number);
     case '0':
       if (number.size() >= 2 && (number[1] == 'x' || number[1] == 'X')) {
-        return readHexDigits(number.substr(2));
+        number.remove_prefix(2);
+        return readHexDigits(number);
       }
       return readDecimalDigits(number, false);
     default:
