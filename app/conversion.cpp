@@ -134,12 +134,17 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     };
     while (at < end) {
       if (assembler.empty()) {
-        const PlainRunEnd runEnd = scanners->plainLines.skip(at, end);
-        at = runEnd.line;  // the plain lines join the run
-        if (at == end) break;
-        if (runEnd.carriageReturn != nullptr) {
-          filterCrLfLine(runEnd.carriageReturn);
-          continue;
+        // A line that starts with a stop byte (an empty line, an object's
+        // header, the Type line after it) is not plain and is short: it
+        // goes straight to the scan of one line below.
+        if (!scanners->stops.contains(*at)) {
+          const PlainRunEnd runEnd = scanners->plainLines.skip(at, end);
+          at = runEnd.line;  // the plain lines join the run
+          if (at == end) break;
+          if (runEnd.carriageReturn != nullptr) {
+            filterCrLfLine(runEnd.carriageReturn);
+            continue;
+          }
         }
         const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
         const char* stop = scanners->stops.findFirst(at, limit);
