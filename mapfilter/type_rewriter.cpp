@@ -1,5 +1,6 @@
 #include "mapfilter/type_rewriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -56,13 +57,21 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
       kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
   if (!remap.changed && !city && endsWithLineFeed) return piece;
 
+  constexpr std::string_view kLineEnd = "\n";
+  constexpr std::string_view kCityLine = "\nCity=Y\n";
+  const std::string_view ending = city ? kCityLine : kLineEnd;
   if (remap.changed) {
-    scratch.assign(line.substr(0, kPrefixLength)).append("0x");
-    appendHex(scratch, remap.code, hexDigitsFor(kind));
+    // Put together on the stack and stored with one copy: the common change.
+    char text[kPrefixLength + 2 + 8 + kCityLine.size()];
+    char* out = std::copy_n(line.data(), kPrefixLength, text);
+    *out++ = '0';
+    *out++ = 'x';
+    out = writeHex(out, remap.code, hexDigitsFor(kind));
+    out = std::copy(ending.begin(), ending.end(), out);
+    scratch.assign(text, static_cast<size_t>(out - text));
   } else {
-    scratch.assign(line);
+    scratch.assign(line).append(ending);
   }
-  scratch.append(city ? "\nCity=Y\n" : "\n");
   return scratch;
 }
 

@@ -89,20 +89,27 @@ std::optional<int32_t> readInteger(std::string_view text) {
   }
 }
 
-void appendHex(std::string& out, int32_t value, int minDigits) {
+char* writeHex(char* out, int32_t value, int minDigits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  char digits[8];  // filled from the end
-  char* first = digits + sizeof(digits);
+  int count = 1;
+  for (uint32_t rest = static_cast<uint32_t>(value) >> 4; rest != 0; rest >>= 4) ++count;
+  for (int pad = count; pad < minDigits; ++pad) *out++ = '0';
   uint32_t rest = static_cast<uint32_t>(value);
-  do {
-    *--first = kDigits[rest & 0xF];
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = kDigits[rest & 0xF];
     rest >>= 4;
-  } while (rest != 0);
-  const auto count = static_cast<size_t>(digits + sizeof(digits) - first);
-  if (minDigits > 0 && static_cast<size_t>(minDigits) > count) {
-    out.append(static_cast<size_t>(minDigits) - count, '0');
   }
-  out.append(first, count);
+  return out + count;
+}
+
+void appendHex(std::string& out, int32_t value, int minDigits) {
+  constexpr int kMaxDigits = 8;
+  if (minDigits > kMaxDigits) {
+    out.append(static_cast<size_t>(minDigits - kMaxDigits), '0');
+    minDigits = kMaxDigits;
+  }
+  char digits[kMaxDigits];
+  out.append(digits, static_cast<size_t>(writeHex(digits, value, minDigits) - digits));
 }
 
 std::string formatHex(int32_t value, int minDigits) {

@@ -31,6 +31,10 @@ void appendHex(std::string& out, int32_t value, int minDigits);
 // The same digits as a new string.
 std::string formatHex(int32_t value, int minDigits);
 
+// The same digits written to `out`, which has room for the larger of 8 and
+// `minDigits` bytes. Returns the end of what was written.
+char* writeHex(char* out, int32_t value, int minDigits);
+
 }  // namespace tarvik
 
 #endif  // TARVIK_NUMTEXT_INTEGER_TEXT_H_

@@ -97,6 +97,9 @@ ByteSet::ByteSet(std::string_view bytes) {
     bytes_[i] = bytes.empty() ? '\0' : bytes[i < bytes.size() ? i : 0];
   }
   for (char c : bytes.substr(0, kMaxBytes)) table_[static_cast<unsigned char>(c)] = true;
+#if defined(TARVIK_BYTE_SET_SSE2)
+  for (size_t i = 0; i < kMaxBytes; ++i) patterns_[i].fill(bytes_[i]);
+#endif
 }
 
 const char* ByteSet::findFirstBeyondProbe(const char* begin, const char* end) const {
