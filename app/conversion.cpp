@@ -15,12 +15,13 @@
 namespace tarvik {
 namespace {
 
-// For one set of the filter's trigger bytes: the skip over lines without
-// them, and the bytes at which the scan of one line stops (line ends, the
-// end-of-input mark and the triggers).
+// For one set of the filter's trigger bytes: the skips over lines without
+// them, for either line end, and the bytes at which the scan of one line
+// stops (line ends, the end-of-input mark and the triggers).
 struct Scanners {
   std::string triggers;
-  PlainLineScanner plainLines;
+  PlainLineScanner plainCrLfLines;
+  PlainLineScanner plainLfLines;
   ByteSet stops;
 };
 
@@ -46,7 +47,8 @@ class ScannerCache final {
     for (const Scanners& entry : entries_) {
       if (entry.triggers == triggers) return entry;
     }
-    entries_.push_back({std::string(triggers), PlainLineScanner(triggers),
+    entries_.push_back({std::string(triggers), PlainLineScanner(LineEnds::CrLf, triggers),
+                        PlainLineScanner(LineEnds::Lf, triggers),
                         ByteSet(std::string(kLineEndBytes).append(triggers))});
     return entries_.back();
   }
@@ -80,6 +82,7 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
   ScannerCache scannerCache;
   const ByteSet lineEnds(kLineEndBytes);
   const Scanners* scanners = &scannerCache.forTriggers(filter.triggerBytes());
+  bool afterBareLineFeed = false;
 
   // Filters `piece` and returns the text to write.
   const auto filterPiece = [&](std::string_view piece) {
@@ -132,18 +135,48 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
       }
       at = carriageReturn + 2;
     };
+    // Filters the LF line from `at` to `lineFeed` and writes its text.
+    const auto filterLfLine = [&](const char* lineFeed) {
+      const std::string_view piece(at, static_cast<size_t>(lineFeed + 1 - at));
+      const std::string_view text = filterPiece(piece);
+      endRun();
+      if (isPiece(text, piece)) {
+        writer.writeLine(piece.substr(0, piece.size() - 1));
+      } else {
+        writer.write(text);
+      }
+      at = lineFeed + 1;
+      run = at;
+    };
     while (at < end) {
       if (assembler.empty()) {
         // A line that starts with a stop byte (an empty line, an object's
         // header, the Type line after it) is not plain and is short: it
-        // goes straight to the scan of one line below.
+        // goes straight to the scan of one line below. Otherwise the skip
+        // expects the line end the last line had.
         if (!scanners->stops.contains(*at)) {
-          const PlainRunEnd runEnd = scanners->plainLines.skip(at, end);
-          at = runEnd.line;  // the plain lines join the run
-          if (at == end) break;
-          if (runEnd.carriageReturn != nullptr) {
-            filterCrLfLine(runEnd.carriageReturn);
-            continue;
+          if (afterBareLineFeed) {
+            // Plain LF lines gain their CRs as the writer copies them.
+            const PlainRunEnd runEnd = scanners->plainLfLines.skip(at, end);
+            if (runEnd.line > at) {
+              endRun();
+              writer.write(std::string_view(at, static_cast<size_t>(runEnd.line - at)));
+              at = runEnd.line;
+              run = at;
+            }
+            if (at == end) break;
+            if (runEnd.lineEnd != nullptr) {
+              filterLfLine(runEnd.lineEnd);
+              continue;
+            }
+          } else {
+            const PlainRunEnd runEnd = scanners->plainCrLfLines.skip(at, end);
+            at = runEnd.line;  // the plain lines join the run
+            if (at == end) break;
+            if (runEnd.lineEnd != nullptr) {
+              filterCrLfLine(runEnd.lineEnd);
+              continue;
+            }
           }
         }
         const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
@@ -152,18 +185,18 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
         if (trigger) stop = lineEnds.findFirst(stop, limit);
 
         if (stop < limit && *stop == '\n') {
-          const std::string_view piece(at, static_cast<size_t>(stop + 1 - at));
-          const std::string_view text = trigger ? filterPiece(piece) : piece;
-          endRun();
-          if (isPiece(text, piece)) {
-            writer.writeLine(piece.substr(0, piece.size() - 1));
+          afterBareLineFeed = true;
+          if (trigger) {
+            filterLfLine(stop);
           } else {
-            writer.write(text);
+            endRun();
+            writer.writeLine(std::string_view(at, static_cast<size_t>(stop - at)));
+            at = stop + 1;
+            run = at;
           }
-          at = stop + 1;
-          run = at;
           continue;
         }
+        afterBareLineFeed = false;
         if (stop < limit && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
           if (trigger) {
             filterCrLfLine(stop);

@@ -90,7 +90,7 @@ BENCHMARK(BM_FilterLine)->Unit(benchmark::kMillisecond);
 void BM_PlainLineScan(benchmark::State& state) {
   const std::string& map = benchMap();
   const size_t size = std::min(map.size(), static_cast<size_t>(state.range(0)) << 10);
-  const PlainLineScanner scanner("T[");
+  const PlainLineScanner scanner(LineEnds::CrLf, "T[");
   const char* const begin = map.data();
   const char* const end = begin + size;
   for (auto _ : state) {

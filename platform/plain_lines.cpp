@@ -13,26 +13,42 @@
 namespace tarvik {
 namespace plain_lines {
 
-static_assert(kMaxCarriageReturnOffset == static_cast<ptrdiff_t>(kMaxPieceLength));
+static_assert(kMaxContentLength == static_cast<ptrdiff_t>(kMaxPieceLength));
 
+template <LineEnds kEnds>
 PlainRunEnd skipBytewise(const char* begin, const char* end, const char* stops) {
-  return continueBytewise(begin, begin, end, stops);
+  return continueBytewise<kEnds>(begin, begin, end, stops);
 }
 
+template <LineEnds kEnds>
 PlainRunEnd continueBytewise(const char* lineStart, const char* from, const char* end,
                              const char* stops) {
   for (const char* at = from; at < end; ++at) {
     const char c = *at;
-    if (c == stops[0] || c == stops[1] || c == stops[2] || c == '\n') return {lineStart, nullptr};
-    if (c != '\r') continue;
-    if (at - lineStart >= kMaxCarriageReturnOffset || end - at < 2 || at[1] != '\n') {
-      return {lineStart, nullptr};
+    if (c == stops[0] || c == stops[1] || c == stops[2]) return {lineStart, nullptr};
+    if constexpr (kEnds == LineEnds::CrLf) {
+      if (c == '\n') return {lineStart, nullptr};
+      if (c != '\r') continue;
+      if (at - lineStart >= kMaxContentLength || end - at < 2 || at[1] != '\n') {
+        return {lineStart, nullptr};
+      }
+      ++at;
+    } else {
+      if (c == '\r') return {lineStart, nullptr};
+      if (c != '\n') continue;
+      if (at - lineStart >= kMaxContentLength) return {lineStart, nullptr};
     }
-    ++at;
     lineStart = at + 1;
   }
   return {lineStart, nullptr};
 }
+
+template PlainRunEnd skipBytewise<LineEnds::CrLf>(const char*, const char*, const char*);
+template PlainRunEnd skipBytewise<LineEnds::Lf>(const char*, const char*, const char*);
+template PlainRunEnd continueBytewise<LineEnds::CrLf>(const char*, const char*, const char*,
+                                                      const char*);
+template PlainRunEnd continueBytewise<LineEnds::Lf>(const char*, const char*, const char*,
+                                                    const char*);
 
 namespace {
 
@@ -82,11 +98,15 @@ struct Sse2Chunk {
 }  // namespace
 
 #if defined(TARVIK_HAVE_SSE2)
+template <LineEnds kEnds>
 PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops) {
   const Sse2Chunk chunk{_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8(stops[0]),
                         _mm_set1_epi8(stops[1]), _mm_set1_epi8(stops[2])};
-  return skipPlainLines(begin, end, chunk, stops);
+  return skipPlainLines<kEnds>(begin, end, chunk, stops);
 }
+
+template PlainRunEnd skipSse2<LineEnds::CrLf>(const char*, const char*, const char*);
+template PlainRunEnd skipSse2<LineEnds::Lf>(const char*, const char*, const char*);
 #endif
 
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
@@ -98,20 +118,26 @@ bool hasAvx2() {
 
 }  // namespace plain_lines
 
-PlainLineScanner::PlainLineScanner(std::string_view stopBytes) {
-  stops_.fill('\x1a');
-  for (size_t i = 0; i < stopBytes.size() && i < kMaxStopBytes; ++i) stops_[1 + i] = stopBytes[i];
+namespace {
+
+template <LineEnds kEnds>
+PlainRunEnd (*variantFor())(const char*, const char*, const char*) {
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-  if (plain_lines::hasAvx2()) {
-    skip_ = &plain_lines::skipAvx2;
-    return;
-  }
+  if (plain_lines::hasAvx2()) return &plain_lines::skipAvx2<kEnds>;
 #endif
 #if defined(TARVIK_HAVE_SSE2)
-  skip_ = &plain_lines::skipSse2;
+  return &plain_lines::skipSse2<kEnds>;
 #else
-  skip_ = &plain_lines::skipBytewise;
+  return &plain_lines::skipBytewise<kEnds>;
 #endif
+}
+
+}  // namespace
+
+PlainLineScanner::PlainLineScanner(LineEnds ends, std::string_view stopBytes)
+    : skip_(ends == LineEnds::CrLf ? variantFor<LineEnds::CrLf>() : variantFor<LineEnds::Lf>()) {
+  stops_.fill('\x1a');
+  for (size_t i = 0; i < stopBytes.size() && i < kMaxStopBytes; ++i) stops_[1 + i] = stopBytes[i];
 }
 
 }  // namespace tarvik

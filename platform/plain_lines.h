@@ -1,10 +1,11 @@
 // A fast skip over the lines of a text that need no work: most of a map.
 //
-// A plain line ends in CR LF, holds no other CR or LF, no 0x1A and none of a
-// few more bytes the caller names, and is short enough to be one piece
-// (its CR lies fewer than kMaxPieceLength bytes after its start). Such a
-// line is written exactly as it stands, so the converter only needs to know
-// where a run of them ends.
+// A plain line ends in the scanner's line end (CR LF, or a bare LF), holds
+// no other CR or LF, no 0x1A and none of a few more bytes the caller names,
+// and is short enough to be one piece (the byte that ends its content lies
+// fewer than kMaxPieceLength bytes after its start). A plain CR LF line is
+// written exactly as it stands, and a run of plain LF lines only gains a CR
+// before each LF, so the converter only needs to know where a run ends.
 #ifndef TARVIK_PLATFORM_PLAIN_LINES_H_
 #define TARVIK_PLATFORM_PLAIN_LINES_H_
 
@@ -14,24 +15,26 @@
 
 namespace tarvik {
 
+enum class LineEnds { CrLf, Lf };
+
 // Where a run of plain lines ends.
 struct PlainRunEnd {
   // The start of the first line that is not plain, or the end of the range.
   const char* line;
-  // Null, or, when the scan could tell cheaply, the CR of that line: the
-  // line then ends in CR LF within the range and within the piece limit,
-  // and holds no other CR or LF and no 0x1A; only stop bytes made it not
-  // plain.
-  const char* carriageReturn;
+  // Null, or, when the scan could tell cheaply, where the content of that
+  // line ends (its CR, or with LF line ends its LF): the line then ends in
+  // the scanner's line end within the range and the piece limit, and holds
+  // no other CR or LF and no 0x1A; only stop bytes made it not plain.
+  const char* lineEnd;
 };
 
 class PlainLineScanner final {
  public:
   static constexpr size_t kMaxStopBytes = 2;
 
-  // Lines that hold any byte of `stopBytes` (at most kMaxStopBytes) are not
-  // plain.
-  explicit PlainLineScanner(std::string_view stopBytes);
+  // Lines that end otherwise than `ends`, or hold any byte of `stopBytes`
+  // (at most kMaxStopBytes), are not plain.
+  PlainLineScanner(LineEnds ends, std::string_view stopBytes);
 
   // `begin` is the start of a line. Finds the first line in [begin, end)
   // that is not plain (a line that does not end within the range counts as

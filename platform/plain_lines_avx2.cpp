@@ -52,11 +52,15 @@ struct Avx2Chunk {
 
 }  // namespace
 
+template <LineEnds kEnds>
 PlainRunEnd skipAvx2(const char* begin, const char* end, const char* stops) {
   const Avx2Chunk chunk{_mm256_set1_epi8('\n'),     _mm256_set1_epi8('\r'),
                         _mm256_set1_epi8(stops[0]), _mm256_set1_epi8(stops[1]),
                         _mm256_set1_epi8(stops[2]), _mm256_set1_epi8(static_cast<char>(0xe0))};
-  return skipPlainLines(begin, end, chunk, stops);
+  return skipPlainLines<kEnds>(begin, end, chunk, stops);
 }
+
+template PlainRunEnd skipAvx2<LineEnds::CrLf>(const char*, const char*, const char*);
+template PlainRunEnd skipAvx2<LineEnds::Lf>(const char*, const char*, const char*);
 
 }  // namespace tarvik::plain_lines

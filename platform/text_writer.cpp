@@ -13,6 +13,26 @@ TextWriter::TextWriter(ByteSink& sink, size_t capacity)
 bool TextWriter::write(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
+  // While the buffer has room for the rest even if it were all line feeds,
+  // lines are copied straight in and queued as one span at the end: most of
+  // a map with LF line ends passes here, a line at a time.
+  if (!failed_ && static_cast<size_t>(end - at) <= (buffer_.size() - used_) / 2 &&
+      (extendsLastSpan(buffer_.data() + used_) || spans_.size() < kMaxSpans)) {
+    char* const first = buffer_.data() + used_;
+    char* out = first;
+    while (at < end) {
+      const void* hit = std::memchr(at, '\n', static_cast<size_t>(end - at));
+      const char* const lineFeed = hit == nullptr ? end : static_cast<const char*>(hit);
+      out = std::copy(at, lineFeed, out);
+      if (lineFeed == end) break;
+      *out++ = '\r';
+      *out++ = '\n';
+      at = lineFeed + 1;
+    }
+    addSpan(first, static_cast<size_t>(out - first));
+    used_ += static_cast<size_t>(out - first);
+    return true;
+  }
   while (at < end && !failed_) {
     const void* hit = std::memchr(at, '\n', static_cast<size_t>(end - at));
     const char* lineFeed = hit == nullptr ? end : static_cast<const char*>(hit);

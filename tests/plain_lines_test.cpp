@@ -14,17 +14,18 @@ namespace {
 
 using SkipFunction = std::function<PlainRunEnd(const char*, const char*)>;
 
-// The rule read straight: walk line by line while each line ends in CR LF
-// within the range, holds no other CR, LF or stop byte, and has its CR fewer
-// than 65,535 bytes after its start. Also gives, for the line found, where
-// its CR is if it is a complete CR LF line within the limit whose only
-// oddity is stop bytes, else npos.
+// The rule read straight: walk line by line while each line ends in the
+// line end (CR LF, or a bare LF) within the range, holds no other CR, LF or
+// stop byte, and has its content end fewer than 65,535 bytes after its
+// start. Also gives, for the line found, where its content ends if it is a
+// complete line within the limit whose only oddity is stop bytes, else npos.
 struct ModelEnd {
   size_t line;
-  size_t carriageReturn;
+  size_t lineEnd;
 };
 
-ModelEnd modelSkip(std::string_view text, std::string_view stops) {
+ModelEnd modelSkip(LineEnds ends, std::string_view text, std::string_view stops) {
+  const std::string_view lineEnd = ends == LineEnds::CrLf ? "\r\n" : "\n";
   size_t lineStart = 0;
   for (;;) {
     size_t at = lineStart;
@@ -33,52 +34,81 @@ ModelEnd modelSkip(std::string_view text, std::string_view stops) {
       stopped = stopped || stops.find(text[at]) != std::string_view::npos;
       ++at;
     }
-    const bool crLf =
-        at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' && at - lineStart < 65535;
-    if (!crLf) return {lineStart, std::string_view::npos};
+    const bool complete = text.substr(at).starts_with(lineEnd) && at - lineStart < 65535;
+    if (!complete) return {lineStart, std::string_view::npos};
     if (stopped) return {lineStart, at};
-    lineStart = at + 2;
+    lineStart = at + lineEnd.size();
   }
 }
 
+using SkipFunction = std::function<PlainRunEnd(const char*, const char*)>;
+using VariantFunction = PlainRunEnd (*)(const char*, const char*, const char*);
+
 struct Variant {
-  const char* name;
+  std::string name;
   std::function<SkipFunction(const std::string& stops)> make;
+  LineEnds ends;
 };
 
 std::vector<Variant> variants() {
   std::vector<Variant> all;
-  all.push_back({"dispatched", [](const std::string& stops) -> SkipFunction {
-                   auto scanner = std::make_shared<PlainLineScanner>(stops);
-                   return [scanner](const char* b, const char* e) { return scanner->skip(b, e); };
-                 }});
-  const auto withStops = [](PlainRunEnd (*skip)(const char*, const char*, const char*)) {
-    return [skip](const std::string& stops) -> SkipFunction {
-      std::string three = "\x1a" + stops;
-      three.resize(3, '\x1a');
-      return [skip, three](const char* b, const char* e) { return skip(b, e, three.data()); };
+  for (const LineEnds ends : {LineEnds::CrLf, LineEnds::Lf}) {
+    const std::string suffix = ends == LineEnds::CrLf ? " (CR LF)" : " (LF)";
+    all.push_back({"dispatched" + suffix,
+                   [ends](const std::string& stops) -> SkipFunction {
+                     auto scanner = std::make_shared<PlainLineScanner>(ends, stops);
+                     return [scanner](const char* b, const char* e) { return scanner->skip(b, e); };
+                   },
+                   ends});
+    const auto add = [&](const char* name, VariantFunction skip) {
+      all.push_back({name + suffix,
+                     [skip](const std::string& stops) -> SkipFunction {
+                       std::string three = "\x1a" + stops;
+                       three.resize(3, '\x1a');
+                       return [skip, three](const char* b, const char* e) {
+                         return skip(b, e, three.data());
+                       };
+                     },
+                     ends});
     };
-  };
-  all.push_back({"bytewise", withStops(&plain_lines::skipBytewise)});
+    const bool crLf = ends == LineEnds::CrLf;
+    add("bytewise", crLf ? &plain_lines::skipBytewise<LineEnds::CrLf>
+                         : &plain_lines::skipBytewise<LineEnds::Lf>);
 #if defined(__SSE2__) || defined(_M_X64)
-  all.push_back({"sse2", withStops(&plain_lines::skipSse2)});
+    add("sse2",
+        crLf ? &plain_lines::skipSse2<LineEnds::CrLf> : &plain_lines::skipSse2<LineEnds::Lf>);
 #endif
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-  if (plain_lines::hasAvx2()) all.push_back({"avx2", withStops(&plain_lines::skipAvx2)});
+    if (plain_lines::hasAvx2()) {
+      add("avx2",
+          crLf ? &plain_lines::skipAvx2<LineEnds::CrLf> : &plain_lines::skipAvx2<LineEnds::Lf>);
+    }
 #endif
+  }
   return all;
 }
 
-// The line must be the model's; the CR, when the scan gives one, too.
-// Returns whether it gave one.
-bool expectSkip(const SkipFunction& skip, const std::string& text, std::string_view stops,
-                const std::string& what) {
+// The line must be the model's; where its content ends, when the scan says,
+// too. Returns whether it said.
+bool expectSkip(const Variant& variant, const SkipFunction& skip, const std::string& text,
+                std::string_view stops, const std::string& what) {
   const PlainRunEnd got = skip(text.data(), text.data() + text.size());
-  const ModelEnd expected = modelSkip(text, stops);
-  EXPECT_EQ(static_cast<size_t>(got.line - text.data()), expected.line) << what;
-  if (got.carriageReturn == nullptr) return false;
-  EXPECT_EQ(static_cast<size_t>(got.carriageReturn - text.data()), expected.carriageReturn) << what;
+  const ModelEnd expected = modelSkip(variant.ends, text, stops);
+  EXPECT_EQ(static_cast<size_t>(got.line - text.data()), expected.line)
+      << variant.name << ": " << what;
+  if (got.lineEnd == nullptr) return false;
+  EXPECT_EQ(static_cast<size_t>(got.lineEnd - text.data()), expected.lineEnd)
+      << variant.name << ": " << what;
   return true;
+}
+
+// The same text with its CR LFs made bare LFs.
+std::string withBareLineFeeds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  }
+  return out;
 }
 
 std::string escaped(const std::string& text) {
@@ -111,7 +141,7 @@ TEST(PlainLineScannerTest, AgreesWithTheRuleOnRandomLines) {
       const int lines = static_cast<int>(random() % 6);
       for (int line = 0; line < lines; ++line) {
         text.append(random() % 150, 'a');
-        text += "\r\n";
+        text += variant.ends == LineEnds::CrLf ? "\r\n" : "\n";
       }
       // Up to three spots of trouble somewhere in the text: a stop byte, and
       // then perhaps a line end or 0x1A later on the same line.
@@ -119,7 +149,7 @@ TEST(PlainLineScannerTest, AgreesWithTheRuleOnRandomLines) {
         text[random() % text.size()] = alphabet[random() % sizeof(alphabet)];
       }
       text.append(random() % 3 == 0 ? random() % 70 : 0, 'a');
-      expectSkip(skip, text, stops, std::string(variant.name) + ": " + escaped(text));
+      expectSkip(variant, skip, text, stops, escaped(text));
     }
   }
 }
@@ -159,32 +189,35 @@ TEST(PlainLineScannerTest, CutsAtTheEdgesOfARun) {
       cases.push_back({text, "a lone CR and a bare LF"});
     }
   }
+  // Each case also with bare LFs: the LF scan must take those lines and
+  // stop where the CR LF scan does, and the other way round.
+  const size_t count = cases.size();
+  for (size_t i = 0; i < count; ++i) {
+    cases.push_back({withBareLineFeeds(cases[i].text), cases[i].what});
+  }
   for (const Variant& variant : variants()) {
     const SkipFunction skip = variant.make("T[");
-    for (const Case& c : cases) {
-      expectSkip(skip, c.text, "T[", std::string(variant.name) + ": " + c.what);
-    }
+    for (const Case& c : cases) expectSkip(variant, skip, c.text, "T[", c.what);
   }
 }
 
-// The converter relies on being given the CR of a short line with a stop
-// byte (an object's header, Type or "[END]" line) wherever it lies within a
-// chunk; across a chunk's edge or near the end it may fall back to null.
-TEST(PlainLineScannerTest, GivesTheCarriageReturnOfShortStopLines) {
+// The converter relies on being told where a short line with a stop byte
+// (an object's header, Type or "[END]" line) ends wherever it lies within a
+// chunk; across a chunk's edge or near the end it may be told nothing.
+TEST(PlainLineScannerTest, TellsWhereShortStopLinesEnd) {
   const std::string line(70, 'a');
   for (const Variant& variant : variants()) {
-    if (std::string_view(variant.name) == "bytewise") continue;
+    if (variant.name.starts_with("bytewise")) continue;
+    const std::string_view lineEnd = variant.ends == LineEnds::CrLf ? "\r\n" : "\n";
     const SkipFunction skip = variant.make("T[");
-    int given = 0;
+    int told = 0;
     for (size_t at = 0; at < 128; ++at) {
       std::string text(at, 'a');
-      text += "\r\n[END]\r\n";
-      for (int i = 0; i < 3; ++i) text.append(line).append("\r\n");
-      if (expectSkip(skip, text, "T[", std::string(variant.name) + " at " + std::to_string(at))) {
-        ++given;
-      }
+      text.append(lineEnd).append("[END]").append(lineEnd);
+      for (int i = 0; i < 3; ++i) text.append(line).append(lineEnd);
+      if (expectSkip(variant, skip, text, "T[", "at " + std::to_string(at))) ++told;
     }
-    EXPECT_GE(given, 100) << variant.name;
+    EXPECT_GE(told, 100) << variant.name;
   }
 }
 
