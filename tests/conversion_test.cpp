@@ -16,10 +16,10 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize) {
+                    size_t blockSize = kDefaultBlockSize, size_t readSize = kDefaultReadSize) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionStatus::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize, readSize), ConversionStatus::Done);
   return sink.bytes();
 }
 
@@ -49,6 +49,22 @@ TEST(ConversionTest, ReportsAWriteError) {
   EXPECT_EQ(convertMap(small, none, RunOptions{}), ConversionStatus::WriteFailed);
 }
 
+// Lines at and past the piece limit, and lone CRs, where the reads that
+// fill a block end inside them or just after them.
+TEST(ConversionTest, CutsLongLinesAlikeHoweverTheBlockIsRead) {
+  std::string input = "[POI]\r\n";
+  for (const size_t length : {65534, 65535, 65536, 70000, 140000}) {
+    input.append(length, 'a').append("\r\nType=0xF000\r\n");
+    input.append(length, 'b').append("\nType\r=0x3d\r\r\n");
+  }
+  input += "[END]\r\n";
+  const RunOptions options{true, 0x0C00};
+  const std::string expected = test::referenceConvert(input, options);
+  for (const size_t readSize : {1000, 65535, 65536, 100000, 300000}) {
+    EXPECT_EQ(convert(input, options, 300000, readSize), expected) << "reads of " << readSize;
+  }
+}
+
 // Random maps made of the lines the filter cares about, cut and joined in
 // every way, compared with the model.
 TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
@@ -67,9 +83,12 @@ TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
     const int count = static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
     const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
-    const size_t blockSize = 1 + random() % 64;  // seams inside lines and CR LF pairs
-    EXPECT_EQ(convert(input, options, blockSize), test::referenceConvert(input, options))
-        << "round " << round << ", blocks of " << blockSize;
+    // Seams of blocks and of the reads that fill them inside lines and CR LF
+    // pairs.
+    const size_t blockSize = 1 + random() % 64;
+    const size_t readSize = 1 + random() % blockSize;
+    EXPECT_EQ(convert(input, options, blockSize, readSize), test::referenceConvert(input, options))
+        << "round " << round << ", blocks of " << blockSize << " read " << readSize << " at a time";
   }
 }
 
@@ -84,6 +103,7 @@ TEST(ConversionTest, AgreesWithTheModelOnRealMaps) {
       const std::string expected = test::referenceConvert(input, options);
       EXPECT_EQ(convert(input, options), expected) << entry.path();
       EXPECT_EQ(convert(input, options, 4093), expected) << entry.path() << ", small blocks";
+      EXPECT_EQ(convert(input, options, 100000, 999), expected) << entry.path() << ", small reads";
     }
     ++maps;
   }
