@@ -68,11 +68,13 @@ bool isPiece(std::string_view text, std::string_view piece) {
 }  // namespace
 
 // Most lines of a map end in a plain LF or CR LF, within the piece limit, and
-// most of those hold no byte the filter acts on. Such lines are not copied
-// one by one: an unchanged CR LF line already has its written form, so runs
-// of them go to the writer in one piece. A line with a trigger byte is
-// filtered where it lies; only lines with a lone CR, a 0x1A, or a seam of the
-// block or of the piece limit are cut by the piece assembler.
+// most of those hold no byte the filter acts on. Such lines are not looked at
+// one by one: the plain-line scan passes over runs of them, and an unchanged
+// CR LF line already has its written form, so a run of them goes to the
+// writer as one span of the block (a run of LF lines is copied with its CRs
+// added). A line with a trigger byte is filtered where it lies; only lines
+// with a lone CR, a 0x1A, or a seam of the block or of the piece limit are
+// cut by the piece assembler.
 ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
                             size_t blockSize, size_t readSize) {
   AlignedBuffer block(std::max<size_t>(blockSize, 1));
