@@ -84,6 +84,7 @@ struct Sse2Chunk {
     }
     return _mm_movemask_epi8(hits) != 0;
   }
+  bool anyInTwo(const char* p) const { return any(p) || any(p + 64); }
   uint64_t substitutes(const char* p) const {
     return bits(p, [&](__m128i v) { return _mm_cmpeq_epi8(v, stop0); });
   }

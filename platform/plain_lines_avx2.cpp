@@ -38,6 +38,12 @@ struct Avx2Chunk {
     const __m256i hits = _mm256_or_si256(maybeIn(load(p)), maybeIn(load(p + 32)));
     return _mm256_testz_si256(hits, hits) == 0;
   }
+  bool anyInTwo(const char* p) const {
+    const __m256i hits =
+        _mm256_or_si256(_mm256_or_si256(maybeIn(load(p)), maybeIn(load(p + 32))),
+                        _mm256_or_si256(maybeIn(load(p + 64)), maybeIn(load(p + 96))));
+    return _mm256_testz_si256(hits, hits) == 0;
+  }
   uint64_t substitutes(const char* p) const {
     return bits(_mm256_cmpeq_epi8(load(p), stop0), _mm256_cmpeq_epi8(load(p + 32), stop0));
   }

@@ -45,9 +45,9 @@ PlainRunEnd continueBytewise(const char* lineStart, const char* from, const char
 // every CR precedes an LF: the CR mask shifted by one equals the LF mask.
 // With LF line ends there is no CR at all. The first bit where that fails,
 // or where a stop byte stands, lies on the first line that is not plain.
-// `Chunk` gives for 64 bytes whether any of them is a line end or a stop
-// byte (most chunks of a long data line hold none), and else the masks, and
-// the mask of 0x1A bytes alone.
+// `Chunk` gives for 64 bytes, or 128, whether any of them is a line end or a
+// stop byte (most chunks of a long data line hold none), and else the masks,
+// and the mask of 0x1A bytes alone.
 template <LineEnds kEnds, typename Chunk>
 inline PlainRunEnd skipPlainLines(const char* begin, const char* end, const Chunk& chunk,
                                   const char* stops) {
@@ -61,6 +61,9 @@ inline PlainRunEnd skipPlainLines(const char* begin, const char* end, const Chun
     if (!chunk.any(at)) {
       if (carry != 0) return {lineStart, nullptr};  // a CR not followed by LF
       at += 64;
+      // Within a long data line: two chunks a step while neither holds
+      // anything to look at.
+      while (end - at >= 128 && !chunk.anyInTwo(at)) at += 128;
       continue;
     }
     const ChunkMasks masks = chunk.masks(at);
