@@ -195,7 +195,8 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
             }
           }
           const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
-          const char* stop = scanners->stops.findFirst(at, limit);
+          const char* stop =
+              scanners->stops.contains(*at) ? at : scanners->stops.findFirst(at, limit);
           const bool trigger = stop < limit && !lineEnds.contains(*stop);
           if (trigger) stop = lineEnds.findFirst(stop, limit);
 
