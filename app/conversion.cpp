@@ -76,7 +76,7 @@ bool isPiece(std::string_view text, std::string_view piece) {
 // with a lone CR, a 0x1A, or a seam of the block or of the piece limit are
 // cut by the piece assembler.
 ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                            size_t blockSize, size_t readSize) {
+                            size_t blockSize) {
   AlignedBuffer block(std::max<size_t>(blockSize, 1));
   TextWriter writer(output);
   LineFilter filter(options);
@@ -97,16 +97,17 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
     return writer.flush() ? ConversionStatus::Done : ConversionStatus::WriteFailed;
   };
 
-  const size_t partSize = std::clamp<size_t>(readSize, 1, block.size());
   for (;;) {
     // Runs written in place refer to the block: they go out before it is
     // read into again.
     if (!writer.flush()) return ConversionStatus::WriteFailed;
+    const ReadResult read = input.read(block.data(), block.size());
+    if (read.failed) return ConversionStatus::ReadFailed;
+    if (read.bytes == 0) return finish();
 
     char* const start = block.data();
     const char* at = start;
-    const char* end = start;  // of the bytes read into the block so far
-    bool inputEnded = false;
+    const char* const end = at + read.bytes;
     const char* run = at;  // start of unchanged CR LF lines not yet written
     const auto endRun = [&] {
       if (at > run) writer.writeInPlace(std::string_view(run, static_cast<size_t>(at - run)));
@@ -149,102 +150,80 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
       at = lineFeed + 1;
       run = at;
     };
-    // The block is filled a part at a time, and each part is scanned right
-    // after it is read, while it is still in the processor's cache; the
-    // whole block goes out in one write.
-    while (!inputEnded && static_cast<size_t>(end - start) < block.size()) {
-      const size_t room = block.size() - static_cast<size_t>(end - start);
-      const ReadResult read = input.read(start + (end - start), std::min(room, partSize));
-      if (read.failed) {
-        endRun();
-        writer.flush();
-        return ConversionStatus::ReadFailed;
-      }
-      inputEnded = read.bytes == 0;
-      end += read.bytes;
-      const bool blockFull = static_cast<size_t>(end - start) == block.size();
-      while (at < end) {
-        if (assembler.empty()) {
-          // A line that starts with a stop byte (an empty line, an object's
-          // header, the Type line after it) is not plain and is short: it
-          // goes straight to the scan of one line below. Otherwise the skip
-          // expects the line end the last line had.
-          if (!scanners->stops.contains(*at)) {
-            if (afterBareLineFeed) {
-              // Plain LF lines gain their CRs as the writer copies them.
-              const PlainRunEnd runEnd = scanners->plainLfLines.skip(at, end);
-              if (runEnd.line > at) {
-                endRun();
-                writer.write(std::string_view(at, static_cast<size_t>(runEnd.line - at)));
-                at = runEnd.line;
-                run = at;
-              }
-              if (at == end) break;
-              if (runEnd.lineEnd != nullptr) {
-                filterLfLine(runEnd.lineEnd);
-                continue;
-              }
-            } else {
-              const PlainRunEnd runEnd = scanners->plainCrLfLines.skip(at, end);
-              at = runEnd.line;  // the plain lines join the run
-              if (at == end) break;
-              if (runEnd.lineEnd != nullptr) {
-                filterCrLfLine(runEnd.lineEnd);
-                continue;
-              }
-            }
-          }
-          const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
-          const char* stop =
-              scanners->stops.contains(*at) ? at : scanners->stops.findFirst(at, limit);
-          const bool trigger = stop < limit && !lineEnds.contains(*stop);
-          if (trigger) stop = lineEnds.findFirst(stop, limit);
-
-          if (stop < limit && *stop == '\n') {
-            afterBareLineFeed = true;
-            if (trigger) {
-              filterLfLine(stop);
-            } else {
+    while (at < end) {
+      if (assembler.empty()) {
+        // A line that starts with a stop byte (an empty line, an object's
+        // header, the Type line after it) is not plain and is short: it
+        // goes straight to the scan of one line below. Otherwise the skip
+        // expects the line end the last line had.
+        if (!scanners->stops.contains(*at)) {
+          if (afterBareLineFeed) {
+            // Plain LF lines gain their CRs as the writer copies them.
+            const PlainRunEnd runEnd = scanners->plainLfLines.skip(at, end);
+            if (runEnd.line > at) {
               endRun();
-              writer.writeLine(std::string_view(at, static_cast<size_t>(stop - at)));
-              at = stop + 1;
+              writer.write(std::string_view(at, static_cast<size_t>(runEnd.line - at)));
+              at = runEnd.line;
               run = at;
             }
-            continue;
-          }
-          afterBareLineFeed = false;
-          if (stop < limit && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
-            if (trigger) {
-              filterCrLfLine(stop);
-            } else {
-              at = stop + 2;  // the line joins the run as it stands
+            if (at == end) break;
+            if (runEnd.lineEnd != nullptr) {
+              filterLfLine(runEnd.lineEnd);
+              continue;
             }
-            continue;
+          } else {
+            const PlainRunEnd runEnd = scanners->plainCrLfLines.skip(at, end);
+            at = runEnd.line;  // the plain lines join the run
+            if (at == end) break;
+            if (runEnd.lineEnd != nullptr) {
+              filterCrLfLine(runEnd.lineEnd);
+              continue;
+            }
           }
         }
-        // A line that may end in bytes not read yet waits for them, unless
-        // the block is full or the line already fills a piece.
-        if (assembler.empty() && !blockFull && !inputEnded &&
-            static_cast<size_t>(end - at) < kMaxPieceLength) {
-          break;
+        const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
+        const char* stop =
+            scanners->stops.contains(*at) ? at : scanners->stops.findFirst(at, limit);
+        const bool trigger = stop < limit && !lineEnds.contains(*stop);
+        if (trigger) stop = lineEnds.findFirst(stop, limit);
+
+        if (stop < limit && *stop == '\n') {
+          afterBareLineFeed = true;
+          if (trigger) {
+            filterLfLine(stop);
+          } else {
+            endRun();
+            writer.writeLine(std::string_view(at, static_cast<size_t>(stop - at)));
+            at = stop + 1;
+            run = at;
+          }
+          continue;
         }
-        endRun();
-        switch (assembler.feed(&at, end)) {
-          case PieceAssembler::Fed::NeedMore:
-            break;
-          case PieceAssembler::Fed::Piece:
-            writer.write(filterPiece(assembler.piece()));
-            assembler.clear();
-            break;
-          case PieceAssembler::Fed::InputEnded:
-            return finish();
+        afterBareLineFeed = false;
+        if (stop < limit && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
+          if (trigger) {
+            filterCrLfLine(stop);
+          } else {
+            at = stop + 2;  // the line joins the run as it stands
+          }
+          continue;
         }
-        run = at;
       }
+      endRun();
+      switch (assembler.feed(&at, end)) {
+        case PieceAssembler::Fed::NeedMore:
+          break;
+        case PieceAssembler::Fed::Piece:
+          writer.write(filterPiece(assembler.piece()));
+          assembler.clear();
+          break;
+        case PieceAssembler::Fed::InputEnded:
+          return finish();
+      }
+      run = at;
     }
     endRun();
     if (writer.failed()) return ConversionStatus::WriteFailed;
-    if (inputEnded) return finish();
   }
 }
 

@@ -19,17 +19,13 @@ enum class ConversionStatus { Done, ReadFailed, WriteFailed };
 // four of 512 KiB (writev 42 ms against 54 ms for a 200 MB map); the block
 // and the writer's buffer still leave the peak resident size near 4.5 MiB.
 inline constexpr size_t kDefaultBlockSize = size_t{2} << 20;
-// The block is read in parts of this size, each scanned while it is still
-// in the processor's cache (half the 512 KiB second-level cache here).
-inline constexpr size_t kDefaultReadSize = size_t{256} << 10;
 
-// Converts all of `input` into `output`, filling blocks of `blockSize` bytes
-// by reads of at most `readSize` bytes. On Done everything has been handed to
-// `output`. On ReadFailed the lines read before the error have been written;
-// on WriteFailed the output holds some prefix of the result.
+// Converts all of `input` into `output`, reading blocks of `blockSize` bytes.
+// On Done everything has been handed to `output`. On ReadFailed the lines
+// read before the error have been written; on WriteFailed the output holds
+// some prefix of the result.
 ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                            size_t blockSize = kDefaultBlockSize,
-                            size_t readSize = kDefaultReadSize);
+                            size_t blockSize = kDefaultBlockSize);
 
 }  // namespace tarvik
 

@@ -1,8 +1,8 @@
 // Fuzzes the whole conversion in memory: reading with the text-mode
 // translation, the line filter and the writing, on arbitrary bytes and
-// options. The first six bytes choose the options, the block size and the
-// size of the reads that fill a block; the rest is the map. Each input is checked for properties,
-// not only for crashes:
+// options. The first six bytes choose the options and the block size; the
+// rest is the map. Each input is checked for properties, not only for
+// crashes:
 // - the result equals the slow reference model of the tests;
 // - it equals a plain loop that filters the pieces one by one, and a piece
 //   that holds neither "Type" nor "typeset=" in any case comes out unchanged;
@@ -26,12 +26,11 @@ namespace {
 
 using tarvik::RunOptions;
 
-std::string convert(std::string_view map, const RunOptions& options, size_t blockSize, size_t chunk,
-                    size_t readSize = tarvik::kDefaultReadSize) {
+std::string convert(std::string_view map, const RunOptions& options, size_t blockSize,
+                    size_t chunk) {
   tarvik::test::StringSource source(std::string(map), chunk);
   tarvik::test::StringSink sink;
-  if (tarvik::convertMap(source, sink, options, blockSize, readSize) !=
-      tarvik::ConversionStatus::Done) {
+  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionStatus::Done) {
     std::abort();
   }
   return sink.bytes();
@@ -56,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blockSize = 1 + data[5] % 64 * (data[5] & 0x80 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-  // The block is filled by one to eight reads.
-  const size_t readSize = std::max<size_t>(1, blockSize / (1 + (data[0] >> 1) % 8));
-  const std::string output = convert(map, options, blockSize, SIZE_MAX, readSize);
+  const std::string output = convert(map, options, blockSize, SIZE_MAX);
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
   if (convert(map, options, blockSize + 7, 3) != output) std::abort();
 

@@ -16,10 +16,10 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize, size_t readSize = kDefaultReadSize) {
+                    size_t blockSize = kDefaultBlockSize) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options, blockSize, readSize), ConversionStatus::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionStatus::Done);
   return sink.bytes();
 }
 
@@ -49,9 +49,9 @@ TEST(ConversionTest, ReportsAWriteError) {
   EXPECT_EQ(convertMap(small, none, RunOptions{}), ConversionStatus::WriteFailed);
 }
 
-// Lines at and past the piece limit, and lone CRs, where the reads that
-// fill a block end inside them or just after them.
-TEST(ConversionTest, CutsLongLinesAlikeHoweverTheBlockIsRead) {
+// Lines at and past the piece limit, and lone CRs, where blocks end inside
+// them or just after them.
+TEST(ConversionTest, CutsLongLinesAlikeWhereverBlocksEnd) {
   std::string input = "[POI]\r\n";
   for (const size_t length : {65534, 65535, 65536, 70000, 140000}) {
     input.append(length, 'a').append("\r\nType=0xF000\r\n");
@@ -60,8 +60,8 @@ TEST(ConversionTest, CutsLongLinesAlikeHoweverTheBlockIsRead) {
   input += "[END]\r\n";
   const RunOptions options{true, 0x0C00};
   const std::string expected = test::referenceConvert(input, options);
-  for (const size_t readSize : {1000, 65535, 65536, 100000, 300000}) {
-    EXPECT_EQ(convert(input, options, 300000, readSize), expected) << "reads of " << readSize;
+  for (const size_t blockSize : {1000, 65535, 65536, 100000, 300000}) {
+    EXPECT_EQ(convert(input, options, blockSize), expected) << "blocks of " << blockSize;
   }
 }
 
@@ -83,12 +83,9 @@ TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
     const int count = static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
     const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
-    // Seams of blocks and of the reads that fill them inside lines and CR LF
-    // pairs.
-    const size_t blockSize = 1 + random() % 64;
-    const size_t readSize = 1 + random() % blockSize;
-    EXPECT_EQ(convert(input, options, blockSize, readSize), test::referenceConvert(input, options))
-        << "round " << round << ", blocks of " << blockSize << " read " << readSize << " at a time";
+    const size_t blockSize = 1 + random() % 64;  // seams inside lines and CR LF pairs
+    EXPECT_EQ(convert(input, options, blockSize), test::referenceConvert(input, options))
+        << "round " << round << ", blocks of " << blockSize;
   }
 }
 
@@ -103,7 +100,6 @@ TEST(ConversionTest, AgreesWithTheModelOnRealMaps) {
       const std::string expected = test::referenceConvert(input, options);
       EXPECT_EQ(convert(input, options), expected) << entry.path();
       EXPECT_EQ(convert(input, options, 4093), expected) << entry.path() << ", small blocks";
-      EXPECT_EQ(convert(input, options, 100000, 999), expected) << entry.path() << ", small reads";
     }
     ++maps;
   }
