@@ -131,25 +131,29 @@ std::string escaped(const std::string& text) {
 // irregular byte at every position, so that carries between chunks, the
 // first and last lanes and the tail all meet every case.
 TEST(PlainLineScannerTest, AgreesWithTheRuleOnRandomLines) {
-  const std::string stops = "T[";
   std::mt19937 random(20261222);
-  const char alphabet[] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', '\r', '\n', '\x1a', 'T', '['};
-  for (const Variant& variant : variants()) {
-    const SkipFunction skip = variant.make(stops);
-    for (int round = 0; round < 4000; ++round) {
-      std::string text;
-      const int lines = static_cast<int>(random() % 6);
-      for (int line = 0; line < lines; ++line) {
-        text.append(random() % 150, 'a');
-        text += variant.ends == LineEnds::CrLf ? "\r\n" : "\n";
+  // Lines of letters, and of the bytes of coordinate lists, which the scan
+  // passes fastest; also with stop bytes among those.
+  for (const std::string stops : {"T[", "5,"}) {
+    const char alphabet[] = {'a', '1',  'a',  '1',    'a',      '1',     'a',
+                             '1', '\r', '\n', '\x1a', stops[0], stops[1]};
+    for (const Variant& variant : variants()) {
+      const SkipFunction skip = variant.make(stops);
+      for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 6);
+        for (int line = 0; line < lines; ++line) {
+          text.append(random() % 150, random() % 2 == 0 ? 'a' : "(12.5,-3)"[random() % 9]);
+          text += variant.ends == LineEnds::CrLf ? "\r\n" : "\n";
+        }
+        // Up to three spots of trouble somewhere in the text: a stop byte, and
+        // then perhaps a line end or 0x1A later on the same line.
+        for (int spot = static_cast<int>(random() % 4); spot > 0 && !text.empty(); --spot) {
+          text[random() % text.size()] = alphabet[random() % sizeof(alphabet)];
+        }
+        text.append(random() % 3 == 0 ? random() % 70 : 0, 'a');
+        expectSkip(variant, skip, text, stops, escaped(text));
       }
-      // Up to three spots of trouble somewhere in the text: a stop byte, and
-      // then perhaps a line end or 0x1A later on the same line.
-      for (int spot = static_cast<int>(random() % 4); spot > 0 && !text.empty(); --spot) {
-        text[random() % text.size()] = alphabet[random() % sizeof(alphabet)];
-      }
-      text.append(random() % 3 == 0 ? random() % 70 : 0, 'a');
-      expectSkip(variant, skip, text, stops, escaped(text));
     }
   }
 }
@@ -198,6 +202,28 @@ TEST(PlainLineScannerTest, CutsAtTheEdgesOfARun) {
   for (const Variant& variant : variants()) {
     const SkipFunction skip = variant.make("T[");
     for (const Case& c : cases) expectSkip(variant, skip, c.text, "T[", c.what);
+  }
+}
+
+// Within a long line of digits, which the scan passes fastest, every byte
+// value at several places, with stop bytes far from, next to and inside the
+// range of bytes that coordinate lists are made of.
+TEST(PlainLineScannerTest, FindsEveryByteAmongDigits) {
+  for (const std::string stops : {"T[", ":'", "5,"}) {
+    for (const Variant& variant : variants()) {
+      const SkipFunction skip = variant.make(stops);
+      const std::string_view lineEnd = variant.ends == LineEnds::CrLf ? "\r\n" : "\n";
+      for (int byte = 0; byte < 256; ++byte) {
+        for (const size_t at : {70, 150, 230}) {
+          std::string text(400, '1');
+          text[at] = static_cast<char>(byte);
+          text.append(lineEnd).append("x").append(lineEnd);
+          expectSkip(
+              variant, skip, text, stops,
+              "stops " + stops + ", byte " + std::to_string(byte) + " at " + std::to_string(at));
+        }
+      }
+    }
   }
 }
 
