@@ -46,7 +46,7 @@ struct Avx2Chunk {
   // so one add and one compare test a byte. The add is written with the
   // compiler's vector arithmetic, which is what its intrinsic does.
   __m256i inert(__m256i v) const {
-    using Bytes = char __attribute__((vector_size(32)));
+    using Bytes = unsigned char __attribute__((vector_size(32)));  // wraps, as it must
     const auto shifted =
         std::bit_cast<__m256i>(std::bit_cast<Bytes>(v) + std::bit_cast<Bytes>(inertBias));
     return _mm256_cmpgt_epi8(inertLimit, shifted);
