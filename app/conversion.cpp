@@ -156,7 +156,8 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
         // header, the Type line after it) is not plain and is short: it
         // goes straight to the scan of one line below. Otherwise the skip
         // expects the line end the last line had.
-        if (!scanners->stops.contains(*at)) {
+        const bool startsWithStop = scanners->stops.contains(*at);
+        if (!startsWithStop) {
           if (afterBareLineFeed) {
             // Plain LF lines gain their CRs as the writer copies them.
             const PlainRunEnd runEnd = scanners->plainLfLines.skip(at, end);
@@ -182,8 +183,7 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
           }
         }
         const char* const limit = at + std::min(static_cast<size_t>(end - at), kMaxPieceLength);
-        const char* stop =
-            scanners->stops.contains(*at) ? at : scanners->stops.findFirst(at, limit);
+        const char* stop = startsWithStop ? at : scanners->stops.findFirst(at, limit);
         const bool trigger = stop < limit && !lineEnds.contains(*stop);
         if (trigger) stop = lineEnds.findFirst(stop, limit);
 

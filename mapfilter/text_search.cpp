@@ -6,24 +6,8 @@ namespace tarvik {
 
 namespace {
 
-// Below this length a plain loop beats the calls into the C library: most
-// lines the filter searches (headers, Type lines, "[END]") are this short.
-constexpr size_t kShortText = 48;
-
-bool containsInShortText(std::string_view text, std::string_view needle) {
-  const size_t lastStart = text.size() - needle.size();
-  for (size_t at = 0; at <= lastStart; ++at) {
-    if (text[at] != needle[0]) continue;
-    size_t i = 1;
-    while (i < needle.size() && text[at + i] == needle[i]) ++i;
-    if (i == needle.size()) return true;
-  }
-  return false;
-}
-
 bool containsAnywhere(std::string_view text, std::string_view needle) {
   if (needle.size() > text.size()) return false;
-  if (text.size() < kShortText) return containsInShortText(text, needle);
   const char* const first = text.data();
   const char* const last = first + (text.size() - needle.size());  // last start
   const char* at = first;

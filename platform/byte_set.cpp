@@ -1,5 +1,7 @@
 #include "platform/byte_set.h"
 
+#include "platform/cpu_features.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -60,10 +62,6 @@ __attribute__((target("avx2"))) const char* findFirstAvx2(const char** position,
   return nullptr;
 }
 
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 #if defined(TARVIK_HAVE_SSE2)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/cpu_features.h"
 #include "platform/piece_assembler.h"
 #include "platform/plain_lines_scan.h"
 
@@ -110,13 +111,6 @@ template PlainRunEnd skipSse2<LineEnds::CrLf>(const char*, const char*, const ch
 template PlainRunEnd skipSse2<LineEnds::Lf>(const char*, const char*, const char*);
 #endif
 
-#if defined(TARVIK_HAVE_AVX2_VARIANT)
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
 }  // namespace plain_lines
 
 namespace {
@@ -124,7 +118,7 @@ namespace {
 template <LineEnds kEnds>
 PlainRunEnd (*variantFor())(const char*, const char*, const char*) {
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-  if (plain_lines::hasAvx2()) return &plain_lines::skipAvx2<kEnds>;
+  if (hasAvx2()) return &plain_lines::skipAvx2<kEnds>;
 #endif
 #if defined(TARVIK_HAVE_SSE2)
   return &plain_lines::skipSse2<kEnds>;

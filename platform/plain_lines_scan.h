@@ -112,7 +112,7 @@ inline PlainRunEnd skipPlainLines(const char* begin, const char* end, const Chun
 // The variants, each with the contract of PlainLineScanner::skip. The SSE2
 // one exists on x86-64; the AVX2 one, in plain_lines_avx2.cpp, where
 // TARVIK_HAVE_AVX2_VARIANT is defined, and may be called only where the
-// processor has AVX2 (hasAvx2()).
+// processor has AVX2 (platform/cpu_features.h).
 #if defined(__SSE2__) || defined(_M_X64)
 template <LineEnds kEnds>
 PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops);
@@ -120,7 +120,6 @@ PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops);
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
 template <LineEnds kEnds>
 PlainRunEnd skipAvx2(const char* begin, const char* end, const char* stops);
-bool hasAvx2();
 #endif
 
 }  // namespace tarvik::plain_lines

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "platform/plain_lines_scan.h"
 
 namespace tarvik {
@@ -79,7 +80,7 @@ std::vector<Variant> variants() {
         crLf ? &plain_lines::skipSse2<LineEnds::CrLf> : &plain_lines::skipSse2<LineEnds::Lf>);
 #endif
 #if defined(TARVIK_HAVE_AVX2_VARIANT)
-    if (plain_lines::hasAvx2()) {
+    if (hasAvx2()) {
       add("avx2",
           crLf ? &plain_lines::skipAvx2<LineEnds::CrLf> : &plain_lines::skipAvx2<LineEnds::Lf>);
     }
