@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "mapfilter/line_filter.h"
-#include "platform/aligned_buffer.h"
+#include "platform/block_reader.h"
 #include "platform/byte_set.h"
 #include "platform/piece_assembler.h"
 #include "platform/plain_lines.h"
@@ -76,8 +76,8 @@ bool isPiece(std::string_view text, std::string_view piece) {
 // with a lone CR, a 0x1A, or a seam of the block or of the piece limit are
 // cut by the piece assembler.
 ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                            size_t blockSize) {
-  AlignedBuffer block(std::max<size_t>(blockSize, 1));
+                            size_t blockSize, ReadMode readMode) {
+  BlockReader reader(input, std::max<size_t>(blockSize, 1), readMode);
   TextWriter writer(output);
   LineFilter filter(options);
   PieceAssembler assembler;
@@ -99,15 +99,15 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
 
   for (;;) {
     // Runs written in place refer to the block: they go out before it is
-    // read into again.
+    // handed back to be read into again.
     if (!writer.flush()) return ConversionStatus::WriteFailed;
-    const ReadResult read = input.read(block.data(), block.size());
-    if (read.failed) return ConversionStatus::ReadFailed;
-    if (read.bytes == 0) return finish();
+    const BlockReader::Block block = reader.next();
+    if (block.failed) return ConversionStatus::ReadFailed;
+    if (block.bytes == 0) return finish();
 
-    char* const start = block.data();
+    char* const start = block.data;
     const char* at = start;
-    const char* const end = at + read.bytes;
+    const char* const end = at + block.bytes;
     const char* run = at;  // start of unchanged CR LF lines not yet written
     const auto endRun = [&] {
       if (at > run) writer.writeInPlace(std::string_view(run, static_cast<size_t>(at - run)));

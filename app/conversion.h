@@ -8,24 +8,29 @@
 #include <cstddef>
 
 #include "mapfilter/run_options.h"
+#include "platform/block_reader.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
 
 enum class ConversionStatus { Done, ReadFailed, WriteFailed };
 
-// The whole block is written out with one gathered write before the next
-// read. On ext4 a 2 MiB write cost clearly less kernel time per byte than
-// four of 512 KiB (writev 42 ms against 54 ms for a 200 MB map); the block
-// and the writer's buffer still leave the peak resident size near 4.5 MiB.
-inline constexpr size_t kDefaultBlockSize = size_t{2} << 20;
+// The whole block is written out with one gathered write before it is
+// handed back. With the next block read meanwhile, 1 MiB blocks ran as fast
+// as 2 MiB ones on a 200 MB map and leave the peak resident size near
+// 3.6 MiB for the two blocks, the writer's buffer and the program.
+inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 
-// Converts all of `input` into `output`, reading blocks of `blockSize` bytes.
-// On Done everything has been handed to `output`. On ReadFailed the lines
-// read before the error have been written; on WriteFailed the output holds
-// some prefix of the result.
+// Converts all of `input` into `output`, reading blocks of `blockSize` bytes,
+// by default the next block while the current one is filtered and written
+// (platform/block_reader.h; `input` is then read on another thread). On Done
+// everything has been handed to `output`. On ReadFailed the lines read
+// before the error have been written; on WriteFailed the output holds some
+// prefix of the result; a read under way then is waited for, and no other
+// starts.
 ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                            size_t blockSize = kDefaultBlockSize);
+                            size_t blockSize = kDefaultBlockSize,
+                            ReadMode readMode = ReadMode::Ahead);
 
 }  // namespace tarvik
 
