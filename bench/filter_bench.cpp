@@ -44,19 +44,26 @@ class DiscardSink final : public ByteSink {
   size_t bytes = 0;
 };
 
-// Reading, filtering and writing, as a run does, minus the system calls.
+// Reading, filtering and writing, as a run does, minus the system calls:
+// with the copying in of each block on the caller's thread, or read ahead on
+// another.
 void BM_ConvertMap(benchmark::State& state) {
   const std::string& map = benchMap();
   const RunOptions options{state.range(0) != 0, 0x0C00};
+  const ReadMode readMode = state.range(1) != 0 ? ReadMode::Ahead : ReadMode::Sequential;
   for (auto _ : state) {
     MemorySource source(map);
     DiscardSink sink;
-    convertMap(source, sink, options);
+    convertMap(source, sink, options, kDefaultBlockSize, readMode);
     benchmark::DoNotOptimize(sink.bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * map.size()));
 }
-BENCHMARK(BM_ConvertMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMap)
+    ->ArgNames({"cities", "ahead"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseRealTime()  // the reads ahead run on another thread
+    ->Unit(benchmark::kMillisecond);
 
 // The line filter alone, on pieces already cut.
 void BM_FilterLine(benchmark::State& state) {
