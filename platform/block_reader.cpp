@@ -50,13 +50,11 @@ void BlockReader::readAhead() {
 
 BlockReader::Block BlockReader::next() {
   Slot* slot = &slots_[current_];
-  if (started_ && ends(slot->result)) {
-    return {slot->buffer.data(), slot->result.bytes, slot->result.failed};
-  }
+  if (started_ && ends(slot->result)) return blockIn(*slot);
   if (!readsAhead()) {
     slot->result = source_.read(slot->buffer.data(), slot->buffer.size());
     started_ = true;
-    return {slot->buffer.data(), slot->result.bytes, slot->result.failed};
+    return blockIn(*slot);
   }
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -70,7 +68,7 @@ BlockReader::Block BlockReader::next() {
     changed_.wait(lock, [&] { return slot->filled; });
   }
   started_ = true;
-  return {slot->buffer.data(), slot->result.bytes, slot->result.failed};
+  return blockIn(*slot);
 }
 
 }  // namespace tarvik

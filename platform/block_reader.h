@@ -60,6 +60,9 @@ class BlockReader final {
 
   void readAhead();
   static bool ends(const ReadResult& result) { return result.failed || result.bytes == 0; }
+  static Block blockIn(Slot& slot) {
+    return {slot.buffer.data(), slot.result.bytes, slot.result.failed};
+  }
 
   ByteSource& source_;
   Slot slots_[2];
