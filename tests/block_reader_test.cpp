@@ -14,18 +14,13 @@ namespace {
 
 using test::StringSource;
 
-// A source that never ends and counts its reads.
+// A source that never ends.
 class EndlessSource final : public ByteSource {
  public:
   ReadResult read(char* buffer, size_t capacity) override {
-    ++reads_;
     std::memset(buffer, 'e', capacity);
     return {capacity, false};
   }
-  int reads() const { return reads_; }
-
- private:
-  std::atomic<int> reads_{0};
 };
 
 // Counts the reads of another source.
@@ -116,7 +111,8 @@ TEST(BlockReaderTest, DeliversTheInputInOrderInEitherMode) {
 // Reading ahead holds at most one block besides the caller's, and ends when
 // the reader goes, even with a source that has no end.
 TEST(BlockReaderTest, ReadsOneBlockAheadAndStopsWhenDestroyed) {
-  EndlessSource source;
+  EndlessSource endless;
+  CountingSource source(endless);
   {
     BlockReader reader(source, 64, ReadMode::Ahead);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.next().bytes, 64U);
@@ -129,7 +125,7 @@ TEST(BlockReaderTest, ReadsOneBlockAheadAndStopsWhenDestroyed) {
     const BlockReader reader(source, 64, ReadMode::Ahead);
   }
   EXPECT_LE(source.reads() - reads, 2);
-  EndlessSource inTurn;
+  CountingSource inTurn(endless);
   {
     BlockReader reader(inTurn, 64, ReadMode::Sequential);
     reader.next();
