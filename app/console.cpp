@@ -1,5 +1,6 @@
 #include "app/console.h"
 
+#include "platform/file.h"
 #include "platform/terminal.h"
 
 namespace tarvik {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/text_writer.h"
+#include "convert/text_writer.h"
 
 namespace tarvik {
 

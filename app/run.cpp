@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/conversion.h"
 #include "app/run_failure.h"
+#include "convert/conversion.h"
 #include "platform/file.h"
 
 namespace tarvik {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/conversion.h"
+#include "convert/conversion.h"
 #include "bench/map_generator.h"
 #include "mapfilter/line_filter.h"
-#include "platform/plain_lines.h"
+#include "convert/plain_lines.h"
 
 namespace tarvik {
 namespace {

@@ -1,40 +1,63 @@
 #!/usr/bin/env bash
-# bench/run.sh [SIZE_MB]: the throughput and memory of tarvik against a plain
-# copy through user space (dd bs=1M), on a generated map of SIZE_MB megabytes
-# (default 200) and then on the real maps of ../shared/maps when present.
+# bench/run.sh [SIZE_MB]: the speed and memory of tarvik against a plain copy
+# through user space (dd bs=1M), on maps of at least SIZE_MB megabytes
+# (default 100), in this order:
+#   real LF      every map of ../shared/maps, concatenated again and again,
+#                with every line end made a bare LF (most real maps use LF);
+#   real CR LF   the same content with every line end made CR LF;
+#   generated    bench/tarvik_make_map's map, shaped like the real ones;
+#   long lines   bench/tarvik_make_map --long-lines: long coordinate lists.
+# The real-content rows are skipped when ../shared/maps is absent.
 #
-# The map is generated once and read from the page cache; the runs alternate
-# tarvik, dd and cat (shown for reference: it copies inside the kernel with
-# copy_file_range, so it is no floor for a filter). Before every run the
-# outputs are removed and the disk is synced, so that no run pays for
-# truncating or writing back an earlier one's output.
-# Prints medians of wall time, MB/s (10^6 bytes of input per second), peak
-# resident memory (GNU time's %M) and the median of the per-round ratios.
+# Each map is made once and read from the page cache. The runs alternate
+# tarvik and dd; before every run the outputs are removed and the disk is
+# synced, so that no run pays for truncating or writing back an earlier
+# one's output. Prints medians of wall time, MB/s (10^6 bytes of input per
+# second), peak resident memory (GNU time's %M) and the median of the
+# per-round ratios tarvik/dd, the figure to compare.
 #
-# Environment: BUILD (build folder, default build), RUNS (default 7),
-# WORK (scratch folder, default $BUILD/bench-work).
+# Environment: BUILD (build folder, default build), TOOL (the binary to
+# measure, default $BUILD/tarvik), RUNS (rounds, default 11), WORK (scratch
+# folder, default $BUILD/bench-work), MAPS (which rows, default
+# "real-lf real-crlf generated long-lines").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-size_mb=${1:-200}
+size_mb=${1:-100}
 build=${BUILD:-$root/build}
-runs=${RUNS:-7}
+tool=${TOOL:-$build/tarvik}
+runs=${RUNS:-11}
 work=${WORK:-$build/bench-work}
-tool=$build/tarvik
+rows=${MAPS:-real-lf real-crlf generated long-lines}
 make_map=$build/bench/tarvik_make_map
+real_maps=$root/../shared/maps
 for binary in "$tool" "$make_map"; do
   [ -x "$binary" ] || { echo "build first: $binary is missing" >&2; exit 1; }
 done
 command -v /usr/bin/time >/dev/null || { echo "needs GNU time (Debian package time)" >&2; exit 1; }
 mkdir -p "$work"
 
-# run_timed NAME CMD...: appends "seconds rss_kib" to $work/NAME.times
+# make_real_map LINE_END OUT: the real maps repeated to SIZE_MB, with every
+# line end (CR LF, LF or a lone CR before LF) made LINE_END.
+make_real_map() {
+  local line_end=$1 out=$2 unit=$work/real-unit.mp
+  cat "$real_maps"/*.mp >"$unit"
+  local unit_bytes target=$((size_mb * 1000000))
+  unit_bytes=$(stat -c %s "$unit")
+  : >"$out.tmp"
+  for _ in $(seq $(((target + unit_bytes - 1) / unit_bytes))); do cat "$unit"; done |
+    if [ "$line_end" = lf ]; then sed 's/\r*$//'; else sed 's/\r*$/\r/'; fi >"$out.tmp"
+  mv "$out.tmp" "$out"
+  rm -f "$unit"
+}
+
+# run_timed NAME CMD...: appends "nanoseconds rss_kib" to $work/NAME.times
 run_timed() {
   local name=$1; shift
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+  setsid /usr/bin/time -f %M -o "$work/rss" "$@" </dev/null >/dev/null 2>&1
   end=$(date +%s%N)
-  echo "$(( end - start )) $(cat "$work/rss")" >>"$work/$name.times"
+  echo "$((end - start)) $(cat "$work/rss")" >>"$work/$name.times"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -46,23 +69,20 @@ measure() {
   rm -f "$work"/*.times "$work/ratios"
   cat "$map" >/dev/null
   local out=$map.vorn.mp copy=$work/copy.mp
+  settle() { rm -f "$out" "$copy"; sync; }
   # warm-up
   "$tool" "$map" >/dev/null; dd if="$map" of="$copy" bs=1M status=none
   for _ in $(seq "$runs"); do
-    # Every command starts with its output gone and no dirty pages left by
-    # the one before, so none pays for another's write-back.
-    settle() { rm -f "$out" "$copy"; sync; }
     settle; run_timed tarvik "$tool" "$map"
     settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
-    settle; run_timed cat sh -c 'cat "$0" >"$1"' "$map" "$copy"
     paste -d' ' <(tail -n1 "$work/tarvik.times") <(tail -n1 "$work/dd.times") |
       awk '{ print $1 / $3 }' >>"$work/ratios"
   done
   rm -f "$out" "$copy"
-  printf '%s (%d bytes, %d runs each)\n' "$label" "$bytes" "$runs"
+  printf '%s (%d bytes, %d rounds)\n' "$label" "$bytes" "$runs"
   printf '  %-8s %12s %10s %12s\n' command "median s" "MB/s" "peak RSS KiB"
   local name ns rss
-  for name in tarvik dd cat; do
+  for name in tarvik dd; do
     ns=$(cut -d' ' -f1 "$work/$name.times" | median)
     rss=$(cut -d' ' -f2 "$work/$name.times" | median)
     awk -v n="$name" -v ns="$ns" -v b="$bytes" -v r="$rss" \
@@ -71,15 +91,19 @@ measure() {
   printf '  median ratio tarvik/dd: %.3f\n\n' "$(median <"$work/ratios")"
 }
 
-map=$work/generated-${size_mb}MB.mp
-[ -f "$map" ] || "$make_map" "$size_mb" "$map"
-measure "$map" "generated map, ${size_mb} MB"
-
-maps=$root/../shared/maps
-if [ -d "$maps" ]; then
-  for real in "$maps"/*.mp; do
-    cp "$real" "$work/real.mp"
-    measure "$work/real.mp" "real map $(basename "$real")"
-  done
-  rm -f "$work/real.mp"
-fi
+for row in $rows; do
+  map=$work/$row-${size_mb}MB.mp
+  case $row in
+    real-lf | real-crlf)
+      [ -d "$real_maps" ] || { echo "$row: no $real_maps, skipped"; continue; }
+      [ -f "$map" ] || make_real_map "${row#real-}" "$map"
+      measure "$map" "real maps, ${row#real-} line ends" ;;
+    generated)
+      [ -f "$map" ] || "$make_map" "$size_mb" "$map"
+      measure "$map" "generated map" ;;
+    long-lines)
+      [ -f "$map" ] || "$make_map" --long-lines "$size_mb" "$map"
+      measure "$map" "generated map with long lines" ;;
+    *) echo "unknown row $row" >&2; exit 1 ;;
+  esac
+done

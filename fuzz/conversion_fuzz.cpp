@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/conversion.h"
+#include "convert/conversion.h"
 #include "mapfilter/line_filter.h"
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunOptions options;
   options.cityMarking = (data[0] & 1) != 0;
   std::memcpy(&options.maxType, data + 1, 4);
-  const size_t blockSize = 1 + data[5] % 64 * (data[5] & 0x80 ? 1024 : 1);
+  const size_t blockSize = 1 + data[5] % 64 * ((data[5] & 0x80) != 0 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
   // Reading ahead costs a thread and a hand-over per block: half the inputs

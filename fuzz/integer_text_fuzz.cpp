@@ -61,8 +61,9 @@ std::string modelHex(int32_t value, int minDigits) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (static_cast<int>(text.size()) < minDigits)
+  if (static_cast<int>(text.size()) < minDigits) {
     text.insert(0, static_cast<size_t>(minDigits) - text.size(), '0');
+  }
   return text;
 }
 

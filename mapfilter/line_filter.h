@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "mapfilter/run_options.h"
+#include "mapfilter/section_kind.h"
 
 namespace tarvik {
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "mapfilter/run_options.h"
+#include "mapfilter/section_kind.h"
 
 namespace tarvik {
 

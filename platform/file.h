@@ -1,7 +1,7 @@
-// Files as the converter needs them: one existing input read from start to
-// end, and one output created or truncated beside it. Both are raw byte
-// streams; line-end translation happens above them (PieceAssembler,
-// TextWriter), the same on every platform. Neither file is locked.
+// Files as the tool needs them: one existing input read from start to end,
+// one output created or truncated beside it, and standard output for the
+// messages. All are raw byte streams; line-end translation happens above
+// them, the same on every platform. Neither file is locked.
 //
 // Each platform provides these in a file of its own (file_posix.cpp, ...).
 #ifndef TARVIK_PLATFORM_FILE_H_
@@ -34,6 +34,9 @@ class OutputFile : public ByteSink {
   // file that was not closed and ignores the result.
   virtual bool close() = 0;
 };
+
+// The process's standard output as a raw byte stream (no translation).
+ByteSink& standardOutput();
 
 }  // namespace tarvik
 

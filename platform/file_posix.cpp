@@ -12,6 +12,20 @@
 namespace tarvik {
 namespace {
 
+// Writes all `size` bytes to `fd`, retrying short and interrupted writes.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 class PosixInputFile final : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
@@ -42,18 +56,7 @@ class PosixOutputFile final : public OutputFile {
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
-  bool write(const char* data, size_t size) override {
-    while (size > 0) {
-      const ssize_t n = ::write(fd_, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
+  bool write(const char* data, size_t size) override { return writeAll(fd_, data, size); }
 
   bool writeSpans(const ByteSpan* spans, size_t count) override {
     struct iovec vectors[IOV_MAX];
@@ -94,7 +97,17 @@ class PosixOutputFile final : public OutputFile {
   int fd_;
 };
 
+class StandardOutput final : public ByteSink {
+ public:
+  bool write(const char* data, size_t size) override { return writeAll(STDOUT_FILENO, data, size); }
+};
+
 }  // namespace
+
+ByteSink& standardOutput() {
+  static StandardOutput output;
+  return output;
+}
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
   int fd;

@@ -16,6 +16,20 @@ constexpr size_t kMaxTransfer = size_t{1} << 30;
 // the tool locks nothing.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Writes all `size` bytes to `handle`, in calls of at most kMaxTransfer.
+bool writeAll(HANDLE handle, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n, nullptr) ||
+        n == 0) {
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
 class WindowsInputFile final : public InputFile {
  public:
   explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
@@ -48,19 +62,7 @@ class WindowsOutputFile final : public OutputFile {
   WindowsOutputFile(const WindowsOutputFile&) = delete;
   WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
 
-  bool write(const char* data, size_t size) override {
-    while (size > 0) {
-      DWORD n = 0;
-      if (!WriteFile(handle_, data, static_cast<DWORD>(std::min(size, kMaxTransfer)), &n,
-                     nullptr) ||
-          n == 0) {
-        return false;
-      }
-      data += n;
-      size -= n;
-    }
-    return true;
-  }
+  bool write(const char* data, size_t size) override { return writeAll(handle_, data, size); }
 
   // WriteFile gathers only into unbuffered files, so the spans are joined
   // here into large writes instead of one system call each.
@@ -97,6 +99,17 @@ class WindowsOutputFile final : public OutputFile {
   std::unique_ptr<char[]> staging_;
 };
 
+// Standard output as raw bytes: the line-end translation is done above,
+// exactly as for files, so no C runtime text mode is involved.
+class StandardOutput final : public ByteSink {
+ public:
+  bool write(const char* data, size_t size) override {
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    return writeAll(handle, data, size);
+  }
+};
+
 bool sameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
@@ -108,6 +121,11 @@ bool sameFile(HANDLE a, HANDLE b) {
 }
 
 }  // namespace
+
+ByteSink& standardOutput() {
+  static StandardOutput output;
+  return output;
+}
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened at all.

@@ -1,17 +1,12 @@
-// The console: standard output for messages, and the wait for one key press
-// that gives a user who started the tool from a desktop shortcut time to read
-// a failure before the window closes.
+// The terminal: whether standard output is one, and the wait for one key
+// press that gives a user who started the tool from a desktop shortcut time
+// to read a failure before the window closes.
 //
 // Each platform provides these in a file of its own (terminal_posix.cpp, ...).
 #ifndef TARVIK_PLATFORM_TERMINAL_H_
 #define TARVIK_PLATFORM_TERMINAL_H_
 
-#include "platform/byte_stream.h"
-
 namespace tarvik {
-
-// The process's standard output as a raw byte stream (no translation).
-ByteSink& standardOutput();
 
 // True when standard output is a terminal, where each message is to be seen
 // at once rather than buffered.

@@ -10,22 +10,6 @@
 namespace tarvik {
 namespace {
 
-class StandardOutput final : public ByteSink {
- public:
-  bool write(const char* data, size_t size) override {
-    while (size > 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-};
-
 // How long the bytes of one key may trail its first byte. Terminals send an
 // escape sequence in one write, so its bytes arrive together.
 constexpr int kKeySequenceGapMs = 50;
@@ -84,11 +68,6 @@ void drainKeySequence(int fd) {
 }
 
 }  // namespace
-
-ByteSink& standardOutput() {
-  static StandardOutput output;
-  return output;
-}
 
 bool standardOutputIsTerminal() {
   return ::isatty(STDOUT_FILENO) == 1;

@@ -2,30 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/key_event.h"
 
 namespace tarvik {
 namespace {
-
-// Standard output as raw bytes: the line-end translation is done above,
-// exactly as for files, so no C runtime text mode is involved.
-class StandardOutput final : public ByteSink {
- public:
-  bool write(const char* data, size_t size) override {
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    while (size > 0) {
-      DWORD n = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1 << 20));
-      if (!WriteFile(handle, data, chunk, &n, nullptr) || n == 0) return false;
-      data += n;
-      size -= n;
-    }
-    return true;
-  }
-};
 
 // Switches the console input to raw key events for the life of the object
 // and restores the mode it found on every way out.
@@ -66,11 +46,6 @@ ConsoleInputEvent fieldsOf(const INPUT_RECORD& record) {
 }
 
 }  // namespace
-
-ByteSink& standardOutput() {
-  static StandardOutput output;
-  return output;
-}
 
 bool standardOutputIsTerminal() {
   const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);

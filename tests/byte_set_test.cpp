@@ -1,4 +1,4 @@
-#include "platform/byte_set.h"
+#include "convert/byte_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/conversion.h"
+#include "convert/conversion.h"
 
 #include <gtest/gtest.h>
 

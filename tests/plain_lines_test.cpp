@@ -1,4 +1,4 @@
-#include "platform/plain_lines.h"
+#include "convert/plain_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu_features.h"
-#include "platform/plain_lines_scan.h"
+#include "convert/cpu_features.h"
+#include "convert/plain_lines_scan.h"
 
 namespace tarvik {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mapfilter/run_options.h"
+#include "mapfilter/section_kind.h"
 
 namespace tarvik::test {
 

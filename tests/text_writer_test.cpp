@@ -1,4 +1,4 @@
-#include "platform/text_writer.h"
+#include "convert/text_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/plain_lines.h"
+#include "convert/plain_lines.h"
 
 #include <cstdint>
 
-#include "platform/cpu_features.h"
-#include "platform/piece_assembler.h"
-#include "platform/plain_lines_scan.h"
+#include "convert/cpu_features.h"
+#include "convert/piece_assembler.h"
+#include "convert/plain_lines_scan.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

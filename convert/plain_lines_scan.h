@@ -1,4 +1,4 @@
-// The inside of PlainLineScanner (platform/plain_lines.h), shared by its
+// The inside of PlainLineScanner (convert/plain_lines.h), shared by its
 // instruction-set variants. Included only by the files that build them.
 //
 // The loop is a template over a `Chunk` type that reads 64 bytes at a time,
@@ -6,13 +6,13 @@
 // uses compiler built-ins rather than functions shared with other files: a
 // file compiled for AVX2 must not hand a shared inline function, compiled
 // with AVX2 instructions, to code that runs without them.
-#ifndef TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
-#define TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
+#ifndef TARVIK_CONVERT_PLAIN_LINES_SCAN_H_
+#define TARVIK_CONVERT_PLAIN_LINES_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/plain_lines.h"
+#include "convert/plain_lines.h"
 
 namespace tarvik::plain_lines {
 
@@ -112,7 +112,7 @@ inline PlainRunEnd skipPlainLines(const char* begin, const char* end, const Chun
 // The variants, each with the contract of PlainLineScanner::skip. The SSE2
 // one exists on x86-64; the AVX2 one, in plain_lines_avx2.cpp, where
 // TARVIK_HAVE_AVX2_VARIANT is defined, and may be called only where the
-// processor has AVX2 (platform/cpu_features.h).
+// processor has AVX2 (convert/cpu_features.h).
 #if defined(__SSE2__) || defined(_M_X64)
 template <LineEnds kEnds>
 PlainRunEnd skipSse2(const char* begin, const char* end, const char* stops);
@@ -124,4 +124,4 @@ PlainRunEnd skipAvx2(const char* begin, const char* end, const char* stops);
 
 }  // namespace tarvik::plain_lines
 
-#endif  // TARVIK_PLATFORM_PLAIN_LINES_SCAN_H_
+#endif  // TARVIK_CONVERT_PLAIN_LINES_SCAN_H_

@@ -8,14 +8,14 @@
 // already have their written form can be queued where they lie, without a
 // copy (writeInPlace). The first failure of the sink is kept: from then on
 // every call returns false and nothing more is written.
-#ifndef TARVIK_PLATFORM_TEXT_WRITER_H_
-#define TARVIK_PLATFORM_TEXT_WRITER_H_
+#ifndef TARVIK_CONVERT_TEXT_WRITER_H_
+#define TARVIK_CONVERT_TEXT_WRITER_H_
 
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "platform/aligned_buffer.h"
+#include "convert/aligned_buffer.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
@@ -62,4 +62,4 @@ class TextWriter final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_TEXT_WRITER_H_
+#endif  // TARVIK_CONVERT_TEXT_WRITER_H_

@@ -1,4 +1,4 @@
-#include "platform/cpu_features.h"
+#include "convert/cpu_features.h"
 
 namespace tarvik {
 

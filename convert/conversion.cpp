@@ -1,4 +1,4 @@
-#include "app/conversion.h"
+#include "convert/conversion.h"
 
 #include <algorithm>
 #include <deque>
@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "mapfilter/line_filter.h"
-#include "platform/block_reader.h"
-#include "platform/byte_set.h"
-#include "platform/piece_assembler.h"
-#include "platform/plain_lines.h"
-#include "platform/text_writer.h"
+#include "convert/block_reader.h"
+#include "convert/byte_set.h"
+#include "convert/piece_assembler.h"
+#include "convert/plain_lines.h"
+#include "convert/text_writer.h"
 
 namespace tarvik {
 namespace {

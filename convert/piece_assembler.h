@@ -12,14 +12,14 @@
 //
 // The assembler copies the piece it is building into a buffer of its own, so
 // a piece may span any number of blocks.
-#ifndef TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
-#define TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
+#ifndef TARVIK_CONVERT_PIECE_ASSEMBLER_H_
+#define TARVIK_CONVERT_PIECE_ASSEMBLER_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/byte_set.h"
+#include "convert/byte_set.h"
 
 namespace tarvik {
 
@@ -57,4 +57,4 @@ class PieceAssembler final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_PIECE_ASSEMBLER_H_
+#endif  // TARVIK_CONVERT_PIECE_ASSEMBLER_H_

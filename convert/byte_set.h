@@ -3,8 +3,8 @@
 //
 // On x86-64 the search compares 16 bytes at a time with SSE2 (part of every
 // x86-64 processor); elsewhere it falls back to a table lookup per byte.
-#ifndef TARVIK_PLATFORM_BYTE_SET_H_
-#define TARVIK_PLATFORM_BYTE_SET_H_
+#ifndef TARVIK_CONVERT_BYTE_SET_H_
+#define TARVIK_CONVERT_BYTE_SET_H_
 
 #include <array>
 #include <cstddef>
@@ -67,4 +67,4 @@ class ByteSet final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_BYTE_SET_H_
+#endif  // TARVIK_CONVERT_BYTE_SET_H_

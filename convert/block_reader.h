@@ -9,15 +9,15 @@
 // throw.
 // Sequential: each block is read when the caller asks for it, on the
 // caller's thread, as when no thread can be started.
-#ifndef TARVIK_PLATFORM_BLOCK_READER_H_
-#define TARVIK_PLATFORM_BLOCK_READER_H_
+#ifndef TARVIK_CONVERT_BLOCK_READER_H_
+#define TARVIK_CONVERT_BLOCK_READER_H_
 
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
 
-#include "platform/aligned_buffer.h"
+#include "convert/aligned_buffer.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
@@ -76,4 +76,4 @@ class BlockReader final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_BLOCK_READER_H_
+#endif  // TARVIK_CONVERT_BLOCK_READER_H_

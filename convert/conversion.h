@@ -2,13 +2,13 @@
 // input stream to a raw output stream, with the text-mode translation on
 // both sides. Run control calls it with the two files; tests, benchmarks and
 // the fuzzer call it with streams in memory.
-#ifndef TARVIK_APP_CONVERSION_H_
-#define TARVIK_APP_CONVERSION_H_
+#ifndef TARVIK_CONVERT_CONVERSION_H_
+#define TARVIK_CONVERT_CONVERSION_H_
 
 #include <cstddef>
 
 #include "mapfilter/run_options.h"
-#include "platform/block_reader.h"
+#include "convert/block_reader.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
@@ -23,7 +23,7 @@ inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 
 // Converts all of `input` into `output`, reading blocks of `blockSize` bytes,
 // by default the next block while the current one is filtered and written
-// (platform/block_reader.h; `input` is then read on another thread). On Done
+// (convert/block_reader.h; `input` is then read on another thread). On Done
 // everything has been handed to `output`. On ReadFailed the lines read
 // before the error have been written; on WriteFailed the output holds some
 // prefix of the result; a read under way then is waited for, and no other
@@ -34,4 +34,4 @@ ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOption
 
 }  // namespace tarvik
 
-#endif  // TARVIK_APP_CONVERSION_H_
+#endif  // TARVIK_CONVERT_CONVERSION_H_

@@ -6,8 +6,8 @@
 // fewer than kMaxPieceLength bytes after its start). A plain CR LF line is
 // written exactly as it stands, and a run of plain LF lines only gains a CR
 // before each LF, so the converter only needs to know where a run ends.
-#ifndef TARVIK_PLATFORM_PLAIN_LINES_H_
-#define TARVIK_PLATFORM_PLAIN_LINES_H_
+#ifndef TARVIK_CONVERT_PLAIN_LINES_H_
+#define TARVIK_CONVERT_PLAIN_LINES_H_
 
 #include <array>
 #include <cstddef>
@@ -52,4 +52,4 @@ class PlainLineScanner final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_PLAIN_LINES_H_
+#endif  // TARVIK_CONVERT_PLAIN_LINES_H_

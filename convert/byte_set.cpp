@@ -1,6 +1,6 @@
-#include "platform/byte_set.h"
+#include "convert/byte_set.h"
 
-#include "platform/cpu_features.h"
+#include "convert/cpu_features.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/piece_assembler.h"
+#include "convert/piece_assembler.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/block_reader.h"
+#include "convert/block_reader.h"
 
 #include <system_error>
 

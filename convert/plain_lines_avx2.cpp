@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "platform/plain_lines_scan.h"
+#include "convert/plain_lines_scan.h"
 
 namespace tarvik::plain_lines {
 namespace {

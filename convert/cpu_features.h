@@ -1,7 +1,7 @@
 // What the processor offers beyond the instruction set the program is
 // compiled for, asked once.
-#ifndef TARVIK_PLATFORM_CPU_FEATURES_H_
-#define TARVIK_PLATFORM_CPU_FEATURES_H_
+#ifndef TARVIK_CONVERT_CPU_FEATURES_H_
+#define TARVIK_CONVERT_CPU_FEATURES_H_
 
 namespace tarvik {
 
@@ -11,4 +11,4 @@ bool hasAvx2();
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_CPU_FEATURES_H_
+#endif  // TARVIK_CONVERT_CPU_FEATURES_H_

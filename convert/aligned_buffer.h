@@ -4,8 +4,8 @@
 // buffer is aligned like the page cache: with the 16-byte offset that malloc
 // gives large blocks, reading a map from the page cache ran at half speed on
 // the machines we measured.
-#ifndef TARVIK_PLATFORM_ALIGNED_BUFFER_H_
-#define TARVIK_PLATFORM_ALIGNED_BUFFER_H_
+#ifndef TARVIK_CONVERT_ALIGNED_BUFFER_H_
+#define TARVIK_CONVERT_ALIGNED_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -35,4 +35,4 @@ class AlignedBuffer final {
 
 }  // namespace tarvik
 
-#endif  // TARVIK_PLATFORM_ALIGNED_BUFFER_H_
+#endif  // TARVIK_CONVERT_ALIGNED_BUFFER_H_
