@@ -9,7 +9,6 @@
 #include "convert/conversion.h"
 #include "bench/map_generator.h"
 #include "mapfilter/line_filter.h"
-#include "convert/plain_lines.h"
 
 namespace tarvik {
 namespace {
@@ -44,26 +43,19 @@ class DiscardSink final : public ByteSink {
   size_t bytes = 0;
 };
 
-// Reading, filtering and writing, as a run does, minus the system calls:
-// with the copying in of each block on the caller's thread, or read ahead on
-// another.
+// Reading, filtering and writing, as a run does, minus the system calls.
 void BM_ConvertMap(benchmark::State& state) {
   const std::string& map = benchMap();
   const RunOptions options{state.range(0) != 0, 0x0C00};
-  const ReadMode readMode = state.range(1) != 0 ? ReadMode::Ahead : ReadMode::Sequential;
   for (auto _ : state) {
     MemorySource source(map);
     DiscardSink sink;
-    convertMap(source, sink, options, kDefaultBlockSize, readMode);
+    convertMap(source, sink, options, kDefaultBlockSize);
     benchmark::DoNotOptimize(sink.bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * map.size()));
 }
-BENCHMARK(BM_ConvertMap)
-    ->ArgNames({"cities", "ahead"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->UseRealTime()  // the reads ahead run on another thread
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMap)->ArgNames({"cities"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The line filter alone, on pieces already cut.
 void BM_FilterLine(benchmark::State& state) {
@@ -90,28 +82,6 @@ void BM_FilterLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * clean.size()));
 }
 BENCHMARK(BM_FilterLine)->Unit(benchmark::kMillisecond);
-
-// The scan over plain lines alone, on a stretch of the map of the given
-// size in KiB (cache-resident or not), skipping each non-plain line by its
-// length as the converter would after filtering it.
-void BM_PlainLineScan(benchmark::State& state) {
-  const std::string& map = benchMap();
-  const size_t size = std::min(map.size(), static_cast<size_t>(state.range(0)) << 10);
-  const PlainLineScanner scanner(LineEnds::CrLf, "T[");
-  const char* const begin = map.data();
-  const char* const end = begin + size;
-  for (auto _ : state) {
-    const char* at = begin;
-    while (at < end) {
-      at = scanner.skip(at, end).line;
-      const void* lineFeed = std::memchr(at, '\n', static_cast<size_t>(end - at));
-      at = lineFeed == nullptr ? end : static_cast<const char*>(lineFeed) + 1;
-    }
-    benchmark::DoNotOptimize(at);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
-BENCHMARK(BM_PlainLineScan)->Arg(256)->Arg(2048)->Arg(65536);
 
 }  // namespace
 }  // namespace tarvik

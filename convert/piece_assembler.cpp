@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-PieceAssembler::PieceAssembler() : stops_(kLineEndBytes) {
+PieceAssembler::PieceAssembler() : lineEnds_("") {
   piece_.reserve(kMaxPieceLength);
 }
 
@@ -13,7 +13,7 @@ PieceAssembler::Fed PieceAssembler::feed(const char** at, const char* end) {
   while (in < end) {
     const size_t room = kMaxPieceLength - piece_.size();
     const char* limit = in + std::min(room, static_cast<size_t>(end - in));
-    const char* stop = stops_.findFirst(in, limit);
+    const char* stop = lineEnds_.scan(in, limit).end;
     piece_.append(in, static_cast<size_t>(stop - in));
     in = stop;
     if (stop == limit) {

@@ -19,15 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "convert/byte_set.h"
+#include "convert/line_scanner.h"
 
 namespace tarvik {
 
 inline constexpr size_t kMaxPieceLength = 65535;
-
-// The bytes at which the translation acts: a piece ends after a line feed,
-// a carriage return is dropped, and 0x1A ends the input.
-inline constexpr std::string_view kLineEndBytes("\n\r\x1a", 3);
 
 class PieceAssembler final {
  public:
@@ -52,7 +48,7 @@ class PieceAssembler final {
 
  private:
   std::string piece_;
-  const ByteSet stops_;
+  const LineScanner lineEnds_;  // with no triggers
 };
 
 }  // namespace tarvik

@@ -1,6 +1,6 @@
 // Fuzzes the whole conversion in memory: reading with the text-mode
 // translation, the line filter and the writing, on arbitrary bytes and
-// options. The first six bytes choose the options, the way of reading and
+// options. The first six bytes choose the options and
 // the block size; the rest is the map. Each input is checked for
 // properties, not only for crashes:
 // - the result equals the slow reference model of the tests;
@@ -9,8 +9,8 @@
 // - every CR is followed by LF and every LF follows a CR;
 // - without city marking, every piece yields at most one line and every
 //   piece that ends a line exactly one;
-// - converting the same input again, with other blocks and reads and with
-//   the reads made in turn rather than ahead, gives the same bytes.
+// - converting the same input again, with other blocks and reads, gives the
+//   same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,11 +27,11 @@ namespace {
 
 using tarvik::RunOptions;
 
-std::string convert(std::string_view map, const RunOptions& options, size_t blockSize, size_t chunk,
-                    tarvik::ReadMode readMode) {
+std::string convert(std::string_view map, const RunOptions& options, size_t blockSize,
+                    size_t chunk) {
   tarvik::test::StringSource source(std::string(map), chunk);
   tarvik::test::StringSink sink;
-  if (tarvik::convertMap(source, sink, options, blockSize, readMode) !=
+  if (tarvik::convertMap(source, sink, options, blockSize) !=
       tarvik::ConversionStatus::Done) {
     std::abort();
   }
@@ -57,13 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blockSize = 1 + data[5] % 64 * ((data[5] & 0x80) != 0 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-  // Reading ahead costs a thread and a hand-over per block: half the inputs
-  // take it, so that the fuzzer still runs fast.
-  const tarvik::ReadMode readMode =
-      (data[0] & 2) != 0 ? tarvik::ReadMode::Ahead : tarvik::ReadMode::Sequential;
-  const std::string output = convert(map, options, blockSize, SIZE_MAX, readMode);
+  const std::string output = convert(map, options, blockSize, SIZE_MAX);
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
-  if (convert(map, options, blockSize + 7, 3, tarvik::ReadMode::Sequential) != output) std::abort();
+  if (convert(map, options, blockSize + 7, 3) != output) std::abort();
 
   tarvik::LineFilter filter(options);
   std::string plain;

@@ -31,18 +31,17 @@ class LineFilter final {
   // the filter's own; it is valid until the next call and while `piece` is.
   std::string_view filterLine(std::string_view piece);
 
-  // The bytes that can make this filter act in its present state. A piece
-  // that holds none of them is returned unchanged and leaves the state as it
-  // is, so a caller may copy it without calling filterLine: outside objects
-  // a header starts with '[' and a declaration holds '='; inside, a Type
-  // line holds 'T' and "[END]" holds '['. The view is of a constant text,
-  // the same for the same set throughout the run.
-  std::string_view triggerBytes() const { return inObject_ ? "T[" : "[="; }
+  // The bytes that can make the filter act, outside objects and inside one.
+  // A piece that holds none of the set for the filter's present state is
+  // returned unchanged and leaves the state as it is, so a caller may copy
+  // it without calling filterLine: outside objects a header starts with '['
+  // and a declaration holds '='; inside, a Type line holds 'T' and "[END]"
+  // holds '['.
+  static constexpr std::string_view kTriggersOutside = "[=";
+  static constexpr std::string_view kTriggersInside = "T[";
 
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
-  // The kind of the current object; meaningless while !inObject().
-  SectionKind kind() const { return kind_; }
 
  private:
   std::string_view filterOutside(std::string_view piece);

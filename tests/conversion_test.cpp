@@ -16,10 +16,10 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize, ReadMode readMode = ReadMode::Ahead) {
+                    size_t blockSize = kDefaultBlockSize) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options, blockSize, readMode), ConversionStatus::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionStatus::Done);
   return sink.bytes();
 }
 
@@ -84,8 +84,7 @@ TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
     for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
     const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
     const size_t blockSize = 1 + random() % 64;  // seams inside lines and CR LF pairs
-    const ReadMode readMode = round % 2 == 0 ? ReadMode::Ahead : ReadMode::Sequential;
-    EXPECT_EQ(convert(input, options, blockSize, readMode), test::referenceConvert(input, options))
+    EXPECT_EQ(convert(input, options, blockSize), test::referenceConvert(input, options))
         << "round " << round << ", blocks of " << blockSize;
   }
 }

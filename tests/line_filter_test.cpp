@@ -95,7 +95,6 @@ TEST(LineFilterTest, ReportsTheCurrentObject) {
   EXPECT_FALSE(filter.inObject());
   filter.filterLine("[POLYGON]\n");
   EXPECT_TRUE(filter.inObject());
-  EXPECT_EQ(filter.kind(), SectionKind::Polygon);
   filter.filterLine("[END]\n");
   EXPECT_FALSE(filter.inObject());
 }

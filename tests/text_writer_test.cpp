@@ -32,38 +32,25 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
-TEST(TextWriterTest, WritesLinesAndBytesInPlace) {
+TEST(TextWriterTest, WritesLinesRawBytesAndReservedTextInOrder) {
+  // Raw bytes from kDirectWrite on bypass the buffer: they must still come
+  // after what was buffered before them.
+  const std::string large(TextWriter::kDirectWrite, 'L');
   for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
     StringSink sink;
     TextWriter writer(sink, capacity);
     writer.writeLine("abc");
-    writer.writeInPlace("x\ry\n");
+    writer.writeRaw("x\ry\n");
     writer.write("z\n");
+    writer.writeRaw(large);
     writer.writeLine("");
+    char* const room = writer.reserve(2);
+    room[0] = 'r';
+    room[1] = 's';
+    writer.commit(room + 2);
     EXPECT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes(), "abc\r\nx\ry\nz\r\n\r\n") << "capacity " << capacity;
+    EXPECT_EQ(sink.bytes(), "abc\r\nx\ry\nz\r\n" + large + "\r\nrs") << "capacity " << capacity;
   }
-}
-
-TEST(TextWriterTest, QueuesMoreSpansThanOneGatheredWrite) {
-  // Every other byte of `source`, so that no two spans touch, mixed with
-  // copied text: the spans overflow the queue several times.
-  std::string source;
-  for (int i = 0; i < 5000; ++i) source += static_cast<char>('a' + i % 26) + std::string(".");
-  StringSink sink;
-  TextWriter writer(sink, 64);
-  std::string expected;
-  for (size_t i = 0; i < source.size(); i += 2) {
-    writer.writeInPlace(std::string_view(source).substr(i, 1));
-    expected += source[i];
-    if (i % 10 == 0) {
-      writer.write("\n");
-      expected += "\r\n";
-    }
-  }
-  EXPECT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes(), expected);
-  EXPECT_GT(sink.writes(), 1);
 }
 
 TEST(TextWriterTest, BuffersUntilFull) {

@@ -1,0 +1,61 @@
+// The scan the converter makes over every line of a map: where the line
+// ends, and whether the line holds one of the line filter's trigger bytes
+// before that.
+//
+// A line ends at the first line-end byte: a line feed, a carriage return or
+// 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
+//
+// This is the one place that chooses vector instructions. On x86-64 the scan
+// tests 32 bytes at a time with AVX2 where the processor has it (checked once
+// per process) and 16 at a time with SSE2, which every x86-64 processor has,
+// where it does not; elsewhere it tests one byte at a time through a table.
+#ifndef TARVIK_CONVERT_LINE_SCANNER_H_
+#define TARVIK_CONVERT_LINE_SCANNER_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tarvik {
+
+// The bytes at which the text-mode translation acts: a piece ends after a
+// line feed, a carriage return is dropped, and 0x1A ends the input.
+inline constexpr std::string_view kLineEndBytes("\n\r\x1a", 3);
+
+struct LineScan {
+  const char* end;  // the first line-end byte, or the limit if none came first
+  bool trigger;     // whether a trigger byte came before `end`
+};
+
+class LineScanner final {
+ public:
+  static constexpr size_t kMaxTriggers = 2;
+  // How far scanCopying() may write past the bytes it copies.
+  static constexpr size_t kCopySlack = 32;
+
+  // A scanner for the trigger bytes `triggers` (none to kMaxTriggers).
+  explicit LineScanner(std::string_view triggers);
+
+  bool isLineEnd(char c) const { return classes_[static_cast<unsigned char>(c)] == 1; }
+
+  // Scans [begin, limit). Reads nothing outside it.
+  LineScan scan(const char* begin, const char* limit) const;
+
+  // As scan(), and copies the bytes before the end found to `out`. REQUIRES
+  // room at `out` for (limit - begin) + kCopySlack bytes: the copy may run
+  // that far past what it copies.
+  LineScan scanCopying(const char* begin, const char* limit, char* out) const;
+
+ private:
+  // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
+  std::array<uint8_t, 256> classes_{};
+  // The triggers, unused slots holding a line feed: a line ends at the first
+  // line feed, so such a slot never counts before the end.
+  std::array<char, kMaxTriggers> triggers_{};
+  bool avx2_ = false;
+};
+
+}  // namespace tarvik
+
+#endif  // TARVIK_CONVERT_LINE_SCANNER_H_
