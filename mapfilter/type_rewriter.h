@@ -11,7 +11,10 @@
 //   area     0x94 and up     minus 0x73     (2 digits at least)
 //   area     0x80 to 0x93    minus 0x2C     (2 digits at least)
 //
-// A code below its threshold keeps the line's own spelling.
+// A code below its threshold keeps the line's own spelling. A number that
+// runs on past the window (the byte after it is a further digit, or the "x"
+// of a "0x" prefix after a lone "0") is not read cut short: the line is left
+// as it came.
 #ifndef TARVIK_MAPFILTER_TYPE_REWRITER_H_
 #define TARVIK_MAPFILTER_TYPE_REWRITER_H_
 
@@ -27,8 +30,9 @@ namespace tarvik {
 // line feed, at its end) of an object of `kind` that contains "Type". The text is the line ending
 // in a line feed (one is added when the piece has none), followed for a marked point by the line
 // "City=Y\n". When the window does not hold an integer (a label that mentions "Type", a value
-// followed by a comment, a short line) the piece is returned exactly as it came, so that no byte of
-// the map is lost.
+// followed by a comment, a short line) or holds only the start of a longer number
+// ("Type=0x10e00", "Type=1000000", "Type=     0x5"), the piece is returned exactly as it came,
+// without a city mark, so that no byte of the map is lost and no code is taken for another.
 //
 // The result views either `piece` or `scratch`, whose earlier content it
 // replaces; it stays valid while both do and `scratch` is not changed.

@@ -19,11 +19,32 @@ bool has(const std::string& text, const char* needle) {
   return text.find(needle) != std::string::npos;
 }
 
+// Whether the number in the window of `line` (one that reads as an integer)
+// goes on in the byte after the window.
+bool runsPastWindow(const std::string& line) {
+  if (line.size() <= 11) return false;
+  const char after = line[11];
+  const std::string window = line.substr(5, 6);
+  const std::string number = window.substr(window.find_first_not_of(' '));
+  const std::string decimalDigits = "0123456789";
+  const std::string hexDigits = "0123456789abcdefABCDEF";
+  std::string continuations;
+  if (number == "0") {
+    continuations = decimalDigits + "xX";
+  } else if (number.rfind("0x", 0) == 0 || number.rfind("0X", 0) == 0 || number[0] == '$' ||
+             number[0] == 'x' || number[0] == 'X') {
+    continuations = hexDigits;
+  } else {
+    continuations = decimalDigits;
+  }
+  return continuations.find(after) != std::string::npos;
+}
+
 std::string rewrite(const std::string& piece, SectionKind kind, const RunOptions& options) {
   std::string line = piece.substr(0, piece.find('\n'));
   const std::string window = line.size() >= 6 ? line.substr(5, 6) : std::string();
   const std::optional<int32_t> read = readInteger(window);
-  if (!read) return piece;
+  if (!read || runsPastWindow(line)) return piece;
   int32_t code = *read;
   int digits = 2;
   bool changed = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace tarvik {
@@ -18,6 +19,14 @@ struct RewriteCase {
   std::string_view piece;
   std::string_view text;
 };
+
+void expectRewrites(std::span<const RewriteCase> cases) {
+  for (const RewriteCase& c : cases) {
+    std::string scratch = "left over";
+    EXPECT_EQ(rewriteTypeLine(c.piece, c.kind, c.options, scratch), c.text)
+        << "piece: " << c.piece << " kind: " << static_cast<int>(c.kind);
+  }
+}
 
 TEST(RewriteTypeLineTest, RemapsMarksAndKeepsTheRest) {
   using K = SectionKind;
@@ -39,15 +48,12 @@ TEST(RewriteTypeLineTest, RemapsMarksAndKeepsTheRest) {
       {K::Poi, kCitiesTo6800, "Type=0xF001\n", "Type=0x6801\n"},
       {K::Poi, kCitiesToMinus1, "Type=0x0000\n", "Type=0x0000\n"},
       {K::Poi, kCitiesToMinus1, "Type=-5\n", "Type=-5\nCity=Y\n"},
-      // A blank after '=' shifts the window: " 0xF00" reads as 0xF00.
-      {K::Poi, kCitiesTo0C00, "Type= 0xF000\n", "Type= 0xF000\n"},
-      {K::Poi, RunOptions{true, 0xF00}, "Type= 0xF000\n", "Type= 0xF000\nCity=Y\n"},
       // Lines: from 0x3D up, minus 0x10, two digits; never cities.
       {K::Polyline, kNoCities, "Type=0x3d\n", "Type=0x2D\n"},
       {K::Polyline, kNoCities, "Type=0x3c\n", "Type=0x3c\n"},
       {K::Polyline, kNoCities, "Type=0x16\n", "Type=0x16\n"},
       {K::Polyline, kNoCities, "Type=0x4A\n", "Type=0x3A\n"},
-      {K::Polyline, kNoCities, "Type=0x10000\n", "Type=0xFF0\n"},
+      // A blank after '=' shifts the window; leading blanks are skipped.
       {K::Polyline, kNoCities, "Type= 0x3D\n", "Type=0x2D\n"},
       {K::Polyline, kCitiesTo0C00, "Type=0x01\n", "Type=0x01\n"},
       // Areas: two ranges, both without upper bound.
@@ -69,11 +75,48 @@ TEST(RewriteTypeLineTest, RemapsMarksAndKeepsTheRest) {
       {K::Poi, kCitiesTo0C00, "Type=", "Type="},
       {K::Poi, kCitiesTo0C00, "Type=\n", "Type=\n"},
   };
-  for (const RewriteCase& c : cases) {
-    std::string scratch = "left over";
-    EXPECT_EQ(rewriteTypeLine(c.piece, c.kind, c.options, scratch), c.text)
-        << "piece: " << c.piece << " kind: " << static_cast<int>(c.kind);
-  }
+  expectRewrites(cases);
+}
+
+// The window is the line's 6th to 11th bytes. When the byte after it carries
+// the window's number on, the code is longer than the window and the piece
+// is copied as it came; any other byte there leaves the window read as
+// usual.
+TEST(RewriteTypeLineTest, CopiesACodeThatRunsPastTheWindow) {
+  using K = SectionKind;
+  const RewriteCase cases[] = {
+      // A hexadecimal window and a hexadecimal digit after it.
+      {K::Polyline, kNoCities, "Type=0x10e00\n", "Type=0x10e00\n"},
+      {K::Polyline, kNoCities, "Type=0x10000\n", "Type=0x10000\n"},
+      {K::Poi, kCitiesTo6800, "Type=0x11401\n", "Type=0x11401\n"},
+      {K::Poi, kCitiesTo0C00, "Type= 0xF000\n", "Type= 0xF000\n"},
+      {K::Poi, RunOptions{true, 0xF00}, "Type= 0xF000\n", "Type= 0xF000\n"},
+      {K::Poi, kCitiesTo0C00, "Type=  x0F0A\n", "Type=  x0F0A\n"},
+      {K::Polygon, kNoCities, "Type=$00094f\n", "Type=$00094f\n"},
+      {K::Poi, kNoCities, "Type=0xF0000", "Type=0xF0000"},
+      // A decimal window, signed or not, and a decimal digit after it.
+      {K::Poi, kNoCities, "Type=1000000\n", "Type=1000000\n"},
+      {K::Poi, kCitiesTo0C00, "Type=-123456\n", "Type=-123456\n"},
+      {K::Polygon, kNoCities, "Type=+001480\n", "Type=+001480\n"},
+      {K::Polygon, kNoCities, "Type=   1500\n", "Type=   1500\n"},
+      // A lone 0 after blanks, and the x of a hexadecimal prefix or a digit.
+      {K::Poi, kCitiesTo0C00, "Type=     0x5\n", "Type=     0x5\n"},
+      {K::Poi, kCitiesTo0C00, "Type=     0XF000\n", "Type=     0XF000\n"},
+      {K::Poi, kCitiesTo0C00, "Type=     05\n", "Type=     05\n"},
+      // Near misses: the window ends the number, and is read as usual.
+      {K::Poi, kCitiesTo6800, "Type=0x2f00 ; bar\n", "Type=0x2f00 ; bar\nCity=Y\n"},
+      {K::Poi, kNoCities, "Type=0xF000g\n", "Type=0x6800\n"},
+      {K::Poi, kNoCities, "Type=0xF000x\n", "Type=0x6800\n"},
+      {K::Poi, kNoCities, std::string_view("Type=0xF000\0", 12), "Type=0x6800\n"},
+      {K::Poi, kNoCities, "Type=100000\n", "Type=0xFEA0\n"},
+      {K::Poi, kNoCities, "Type=100000", "Type=0xFEA0\n"},
+      {K::Poi, kNoCities, "Type=100000a\n", "Type=0xFEA0\n"},
+      {K::Poi, kNoCities, "Type=100000x\n", "Type=0xFEA0\n"},
+      {K::Poi, kCitiesTo0C00, "Type=    00x5\n", "Type=    00x5\nCity=Y\n"},
+      {K::Poi, kCitiesTo0C00, "Type=    -0x5\n", "Type=    -0x5\nCity=Y\n"},
+      {K::Polyline, kNoCities, "Type=0x3D\n", "Type=0x2D\n"},
+  };
+  expectRewrites(cases);
 }
 
 }  // namespace
