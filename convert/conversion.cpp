@@ -79,9 +79,13 @@ class MapConverter final {
     return true;
   }
 
-  // Converts the line at `at_` if it lies whole in the block, ends in LF or
-  // CR LF within the piece limit and holds no lone CR or 0x1A; returns false,
-  // having written nothing, for any other line.
+  // How a line converted where it lies ends: a piece of a long line, cut at
+  // the piece limit, has no line end.
+  enum class Ending { Lf, CrLf, None };
+
+  // Converts the line at `at_` if it lies whole in the block and ends in LF
+  // or CR LF, or is cut by the piece limit, with no lone CR or 0x1A before;
+  // returns false, having written nothing, for any other line.
   bool convertWholeLine() {
     const char* const limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
     const LineScanner& scanner = filter_.inObject() ? scannerInside_ : scannerOutside_;
@@ -94,30 +98,19 @@ class MapConverter final {
     } else {
       line = scanner.scan(at_, limit);
     }
-    if (line.end == limit) return false;
-    const bool crLf = endsCrLfLine(line.end);
-    if (!crLf && *line.end != '\n') return false;  // a lone CR or a 0x1A
-    if (line.trigger) {
-      filterWholeLine(block_.data() + (line.end - block_.data()), crLf);
-      return true;
+    Ending ending = Ending::None;
+    if (line.end == limit) {
+      // The block may end inside the line: the assembler carries it over.
+      if (static_cast<size_t>(limit - at_) < kMaxPieceLength) return false;
+    } else if (*line.end == '\n') {
+      ending = Ending::Lf;
+    } else if (endsCrLfLine(line.end)) {
+      ending = Ending::CrLf;
+    } else {
+      return false;  // a lone CR or a 0x1A
     }
-    const char* const next = line.end + (crLf ? 2 : 1);
-    const size_t length = static_cast<size_t>(line.end - at_);
-    if (copy != nullptr) {
-      // Copied as scanned: the line end goes after it, and a CR LF line
-      // means the lines to come are likely CR LF too.
-      copy[length] = '\r';
-      copy[length + 1] = '\n';
-      writer_.commit(copy + length + 2);
-      runStart_ = next;
-      copyingLines_ = !crLf;
-    } else if (!crLf) {
-      endRun();
-      writer_.writeLine(std::string_view(at_, length));
-      runStart_ = next;
-      copyingLines_ = true;
-    }
-    at_ = next;  // a CR LF line joins the run as it stands
+    char* const lineEnd = block_.data() + (line.end - block_.data());
+    if (!line.trigger || !filterChanges(lineEnd, ending)) writeUnchanged(lineEnd, ending, copy);
     return true;
   }
 
@@ -125,32 +118,55 @@ class MapConverter final {
     return *lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n';
   }
 
-  // Filters the line from `at_` to `lineEnd`, its LF or the CR of its CR LF,
-  // where it lies, and writes its text.
-  void filterWholeLine(char* lineEnd, bool crLf) {
-    const std::string_view piece(at_, static_cast<size_t>(lineEnd + 1 - at_));
+  static const char* after(const char* lineEnd, Ending ending) {
+    return lineEnd + (ending == Ending::CrLf ? 2 : ending == Ending::Lf ? 1 : 0);
+  }
+
+  // Filters the line from `at_` to `lineEnd` where it lies. If its text
+  // differs from it, writes the text and returns true; else writes nothing.
+  bool filterChanges(char* lineEnd, Ending ending) {
+    std::string_view piece;
     std::string_view text;
-    if (crLf) {
+    if (ending == Ending::CrLf) {
       const LineFeedForCarriageReturn lineFeed(lineEnd);
+      piece = std::string_view(at_, static_cast<size_t>(lineEnd + 1 - at_));
       text = filter_.filterLine(piece);
     } else {
+      piece = std::string_view(at_, static_cast<size_t>(after(lineEnd, ending) - at_));
       text = filter_.filterLine(piece);
     }
-    const char* const next = lineEnd + (crLf ? 2 : 1);
-    if (isPiece(text, piece)) {
-      if (crLf) {
-        at_ = next;  // the line joins the run as it stands
-        copyingLines_ = false;
-        return;
+    if (isPiece(text, piece)) return false;
+    endRun();
+    writer_.write(text);
+    at_ = runStart_ = after(lineEnd, ending);
+    if (ending != Ending::None) copyingLines_ = ending == Ending::Lf;
+    return true;
+  }
+
+  // Writes the line from `at_` to `lineEnd` as it stands: a CR LF line, or a
+  // piece with no line end, joins the run; an LF line gets its CR, copied
+  // into `copy` already when that is set.
+  void writeUnchanged(const char* lineEnd, Ending ending, char* copy) {
+    const char* const next = after(lineEnd, ending);
+    const auto length = static_cast<size_t>(lineEnd - at_);
+    if (copy != nullptr) {
+      if (ending == Ending::None) {
+        writer_.commit(copy + length);
+      } else {
+        copy[length] = '\r';
+        copy[length + 1] = '\n';
+        writer_.commit(copy + length + 2);
+        // After a CR LF line, the lines to come are likely CR LF too.
+        copyingLines_ = ending == Ending::Lf;
       }
+      runStart_ = next;
+    } else if (ending == Ending::Lf) {
       endRun();
-      writer_.writeLine(piece.substr(0, piece.size() - 1));
-    } else {
-      endRun();
-      writer_.write(text);
+      writer_.writeLine(std::string_view(at_, length));
+      runStart_ = next;
+      copyingLines_ = true;
     }
-    at_ = runStart_ = next;
-    copyingLines_ = !crLf;
+    at_ = next;
   }
 
   // Feeds the assembler from `at_`, and filters and writes the piece it

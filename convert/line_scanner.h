@@ -19,6 +19,10 @@
 
 namespace tarvik {
 
+namespace line_steps {
+struct Entry;
+}  // namespace line_steps
+
 // The bytes at which the text-mode translation acts: a piece ends after a
 // line feed, a carriage return is dropped, and 0x1A ends the input.
 inline constexpr std::string_view kLineEndBytes("\n\r\x1a", 3);
@@ -37,7 +41,7 @@ class LineScanner final {
   // A scanner for the trigger bytes `triggers` (none to kMaxTriggers).
   explicit LineScanner(std::string_view triggers);
 
-  bool isLineEnd(char c) const { return classes_[static_cast<unsigned char>(c)] == 1; }
+  bool isLineEnd(char c) const { return kLineEndBytes.find(c) != std::string_view::npos; }
 
   // Scans [begin, limit). Reads nothing outside it.
   LineScan scan(const char* begin, const char* limit) const;
@@ -48,12 +52,13 @@ class LineScanner final {
   LineScan scanCopying(const char* begin, const char* limit, char* out) const;
 
  private:
+  // The loops for this processor's vector instructions.
+  const line_steps::Entry* entry_;
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
   std::array<uint8_t, 256> classes_{};
   // The triggers, unused slots holding a line feed: a line ends at the first
   // line feed, so such a slot never counts before the end.
   std::array<char, kMaxTriggers> triggers_{};
-  bool avx2_ = false;
 };
 
 }  // namespace tarvik

@@ -8,6 +8,16 @@ namespace {
 
 constexpr std::string_view kTypeSetLine = "TypeSet=GARMIN\n";
 
+struct KnownHeader {
+  std::string_view line;
+  SectionKind kind;
+};
+constexpr KnownHeader kKnownHeaders[] = {
+    {"[POI]\n", SectionKind::Poi},
+    {"[POLYLINE]\n", SectionKind::Polyline},
+    {"[POLYGON]\n", SectionKind::Polygon},
+};
+
 // The last line of `text`: what follows its last line feed other than a
 // final one.
 std::string_view lastLine(std::string_view text) {
@@ -23,6 +33,14 @@ std::string_view LineFilter::filterLine(std::string_view piece) {
 }
 
 std::string_view LineFilter::filterOutside(std::string_view piece) {
+  // Most headers are the bare name and its line feed: nothing else to test.
+  for (const KnownHeader& header : kKnownHeaders) {
+    if (piece == header.line) {
+      kind_ = header.kind;
+      inObject_ = true;
+      return piece;
+    }
+  }
   // A header counts only when its bracket is the very first byte. Of the
   // three names, in the order POI, POLYLINE, POLYGON, the last one the line
   // holds decides the kind, so they are tried from the last.
@@ -44,6 +62,10 @@ std::string_view LineFilter::filterOutside(std::string_view piece) {
 }
 
 std::string_view LineFilter::filterInside(std::string_view piece) {
+  if (piece == "[END]\n") {  // the common form, tested first
+    inObject_ = false;
+    return piece;
+  }
   if (!containsText(piece, "Type")) {
     if (containsText(piece, "[END]")) inObject_ = false;
     return piece;
