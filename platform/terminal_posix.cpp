@@ -5,21 +5,86 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <optional>
+
+#include "platform/key_sequence.h"
 
 namespace tarvik {
 namespace {
 
 // How long the bytes of one key may trail its first byte. Terminals send an
-// escape sequence in one write, so its bytes arrive together.
+// escape sequence in one write, so its bytes arrive together; a lone Escape
+// or a sequence cut short is over when nothing more comes within this time.
 constexpr int kKeySequenceGapMs = 50;
 
+// The signals that end the tool during the wait: sent by another program,
+// or SIGHUP when the terminal goes away. Ctrl+C and Ctrl+\ do not send them
+// then, as raw mode makes them plain keys.
+constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// The terminal and the mode to put back, for the signal handler. Written
+// before the handler is installed, only read while it is.
+int gTerminalFd = -1;
+struct termios gSavedMode {};
+
+// Puts the saved mode back and lets the signal take its default action, so
+// that whoever sent it still sees the process ended by it: SA_RESETHAND has
+// restored the default on entry, and the signal raised again ends the process
+// as soon as it is no longer blocked, when the handler returns at the latest.
+// Only async-signal-safe calls here.
+extern "C" void restoreModeAndResignal(int signalNumber) {
+  ::tcsetattr(gTerminalFd, TCSANOW, &gSavedMode);
+  (void)::raise(signalNumber);
+}
+
+// While the object lives, each of kEndingSignals whose action is the default
+// restores `mode` on `fd` before ending the process. Signals that were
+// ignored stay ignored (nohup, a background job). Puts the previous actions
+// back on destruction.
+class RestoreModeOnSignal final {
+ public:
+  RestoreModeOnSignal(int fd, const struct termios& mode) {
+    gTerminalFd = fd;
+    gSavedMode = mode;
+    struct sigaction restore {};
+    restore.sa_handler = restoreModeAndResignal;
+    restore.sa_flags = SA_RESETHAND;
+    sigemptyset(&restore.sa_mask);
+    for (const int signalNumber : kEndingSignals) sigaddset(&restore.sa_mask, signalNumber);
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+      struct sigaction& previous = previous_[i];
+      installed_[i] = ::sigaction(kEndingSignals[i], nullptr, &previous) == 0 &&
+                      (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL &&
+                      ::sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+    }
+  }
+  ~RestoreModeOnSignal() {
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+      if (installed_[i]) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+  }
+  RestoreModeOnSignal(const RestoreModeOnSignal&) = delete;
+  RestoreModeOnSignal& operator=(const RestoreModeOnSignal&) = delete;
+
+ private:
+  std::array<struct sigaction, kEndingSignals.size()> previous_{};
+  std::array<bool, kEndingSignals.size()> installed_{};
+};
+
 // Puts the terminal in raw mode for the life of the object and restores the
-// mode it found on every way out.
+// mode it found on every way out, a signal from another program included.
+// Both switches take effect at once (TCSANOW): flushing would throw away
+// keys typed ahead, which belong to the wait or to the shell.
 class RawMode final {
  public:
   explicit RawMode(int fd) : fd_(fd) {
     if (::tcgetattr(fd_, &saved_) != 0) return;
+    // Before the switch, so that no signal finds raw mode without a way back.
+    onSignal_.emplace(fd_, saved_);
     struct termios raw = saved_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
     // Ctrl+S and Ctrl+Q are keys too, and CR arrives as it is typed.
@@ -28,6 +93,8 @@ class RawMode final {
     raw.c_cc[VTIME] = 0;
     active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
+  // The signal handlers go after the mode is back (onSignal_ is destroyed
+  // after this body).
   ~RawMode() {
     if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
   }
@@ -39,31 +106,47 @@ class RawMode final {
  private:
   const int fd_;
   struct termios saved_ {};
+  std::optional<RestoreModeOnSignal> onSignal_;
   bool active_ = false;
 };
 
-// Blocks until one byte arrives. Returns false on an error or hang-up.
-bool readOneByte(int fd) {
-  char byte;
+// Blocks until one byte arrives and stores it in `*byte`. Returns false on
+// an error or hang-up.
+bool readByte(int fd, char* byte) {
   for (;;) {
-    const ssize_t n = ::read(fd, &byte, 1);
+    const ssize_t n = ::read(fd, byte, 1);
     if (n == 1) return true;
     if (n == 0 || errno != EINTR) return false;
   }
 }
 
-// Reads whatever follows within the gap, so that the rest of an escape
-// sequence or of a multi-byte character does not reach the shell later.
-void drainKeySequence(int fd) {
-  char bytes[64];
-  struct pollfd ready {};
-  ready.fd = fd;
-  ready.events = POLLIN;
+// True when a byte can be read within `ms` milliseconds.
+bool byteArrivesWithin(int fd, int ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    const int n = ::poll(&ready, 1, kKeySequenceGapMs);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (ready.revents & POLLIN) == 0) return;
-    if (::read(fd, bytes, sizeof bytes) <= 0) return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    struct pollfd ready {};
+    ready.fd = fd;
+    ready.events = POLLIN;
+    const int n = ::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (n > 0) return (ready.revents & POLLIN) != 0;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+// Takes the bytes of one key press from the terminal, one byte at a time, so
+// that nothing typed after it leaves the queue. keyPressLength answers at
+// kMaxKeyPressBytes at the latest, so the buffer cannot overflow.
+void readOneKeyPress(int fd) {
+  std::array<char, kMaxKeyPressBytes> bytes{};
+  size_t count = 0;
+  if (!readByte(fd, &bytes[count])) return;  // the wait itself
+  ++count;
+  while (keyPressLength({bytes.data(), count}) == 0) {
+    if (!byteArrivesWithin(fd, kKeySequenceGapMs) || !readByte(fd, &bytes[count])) return;
+    ++count;
   }
 }
 
@@ -77,8 +160,8 @@ void waitForKeyPress() {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no controlling terminal: nobody to wait for
   {
-    RawMode raw(fd);
-    if (raw.active() && readOneByte(fd)) drainKeySequence(fd);
+    const RawMode raw(fd);
+    if (raw.active()) readOneKeyPress(fd);
   }
   ::close(fd);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/key_sequence.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 
@@ -24,6 +26,9 @@ namespace tarvik {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The signals by which another program may end the tool during the wait.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -52,9 +57,20 @@ class TerminalRun {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  void start() {
+  // Starts the tool with the signals that can end it during the wait at
+  // their default actions, except `ignoredSignal` (0 for none), which it
+  // inherits as ignored.
+  void start(int ignoredSignal = 0) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      for (const int signal : kEndingSignals) {
+        (void)::signal(signal, signal == ignoredSignal ? SIG_IGN : SIG_DFL);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const struct rlimit noCore {};  // SIGQUIT would leave a core file
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
       const int devNull = ::open("/dev/null", O_RDONLY);
@@ -105,6 +121,8 @@ class TerminalRun {
 
   bool running() { return ::waitpid(pid_, &status_, WNOHANG) == 0; }
 
+  void send(int signal) const { ASSERT_EQ(::kill(pid_, signal), 0); }
+
   // The exit status, or -1 if the tool did not exit normally in time.
   int waitForExit(double seconds = 10) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
@@ -116,25 +134,34 @@ class TerminalRun {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
+  // The signal that ended the tool, 0 if none did (or it has not ended).
+  int endingSignal() const { return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
   bool modeRestored() {
     termios after;
     return ::tcgetattr(slave_, &after) == 0 && sameMode(before_, after);
   }
 
-  // What is left unread in the terminal's input queue, read in raw mode.
+  // What is left unread in the terminal's input queue, read in raw mode
+  // until nothing more comes for a moment (or far more than any test types).
   std::string unreadInput() {
     termios raw = before_;
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(slave_, TCSANOW, &raw);
+    std::string left;
     char buffer[256];
     struct pollfd ready {};
     ready.fd = slave_;
     ready.events = POLLIN;
-    const ssize_t n = ::poll(&ready, 1, 0) > 0 ? ::read(slave_, buffer, sizeof buffer) : 0;
+    while (left.size() < 4096 && ::poll(&ready, 1, 20) > 0) {
+      const ssize_t n = ::read(slave_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      left.append(buffer, static_cast<size_t>(n));
+    }
     ::tcsetattr(slave_, TCSANOW, &before_);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    return left;
   }
 
   const std::string& output() const { return output_; }
@@ -195,6 +222,83 @@ TEST(KeyWaitTest, AKeyTypedBeforeEndsTheWaitAtOnce) {
   ASSERT_EQ(run.waitForExit(5), 1);
   EXPECT_TRUE(run.modeRestored());
   EXPECT_EQ(run.unreadInput(), "");
+}
+
+// Typed while the tool waits and, in a second run, before it starts (the
+// bytes then wait in the line discipline's queue), the first key press ends
+// the wait and everything after it stays queued.
+TEST(KeyWaitTest, TakesOneKeyPressAndLeavesWhatFollows) {
+  const std::string flood = "\x1b[" + std::string(2 * kMaxKeyPressBytes, '1');
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string left;
+  } cases[] = {
+      {"a letter", "ab", "b"},
+      {"F1", "\x1bOPx", "x"},
+      {"Ctrl+cursor up", "\x1b[1;5Ay", "y"},
+      {"two cursor keys", "\x1b[A\x1b[B", "\x1b[B"},
+      {"a character of two bytes", "\xc3\xa9z", "z"},
+      {"Escape alone", "\x1b", ""},
+      {"a sequence cut short", "\x1b[1;5", ""},
+      {"a character cut short", "\xc3", ""},
+      {"a flood of parameter bytes", flood, flood.substr(kMaxKeyPressBytes)},
+  };
+  for (const auto& c : cases) {
+    for (const bool typedBefore : {false, true}) {
+      const std::string name = std::string(c.name) + (typedBefore ? ", typed before" : "");
+      TerminalRun run;
+      ASSERT_TRUE(run.opened());
+      if (typedBefore) run.type(c.typed);
+      run.start();
+      if (!typedBefore) {
+        ASSERT_TRUE(run.readUntil("Cannot open input file")) << name << ": " << run.output();
+        ASSERT_TRUE(run.waitForRawMode()) << name;
+        run.type(c.typed);
+      }
+      const int status = run.waitForExit(5);
+      EXPECT_EQ(status, 1) << name << " (-1: ended by a signal or still waiting)";
+      if (status != 1) continue;
+      EXPECT_TRUE(run.modeRestored()) << name;
+      EXPECT_EQ(run.unreadInput(), c.left) << name << ": bytes left for the shell";
+    }
+  }
+}
+
+// A signal from another program during the wait still ends the tool, as the
+// exit status shows, and the terminal gets its echo and line editing back.
+TEST(KeyWaitTest, ASignalEndsTheWaitAndTheModeIsRestored) {
+  for (const int signal : kEndingSignals) {
+    TerminalRun run;
+    ASSERT_TRUE(run.opened());
+    run.start();
+    ASSERT_TRUE(run.readUntil("Cannot open input file"))
+        << strsignal(signal) << ": " << run.output();
+    ASSERT_TRUE(run.waitForRawMode()) << strsignal(signal);
+    run.send(signal);
+    EXPECT_EQ(run.waitForExit(5), -1) << strsignal(signal) << ": exited normally";
+    EXPECT_EQ(run.endingSignal(), signal) << strsignal(signal);
+    EXPECT_TRUE(run.modeRestored()) << strsignal(signal);
+  }
+}
+
+// A signal the tool was started with ignored (nohup, a background job) stays
+// ignored during the wait.
+TEST(KeyWaitTest, ASignalIgnoredBeforeStaysIgnored) {
+  for (const int signal : kEndingSignals) {
+    TerminalRun run;
+    ASSERT_TRUE(run.opened());
+    run.start(signal);
+    ASSERT_TRUE(run.readUntil("Cannot open input file"))
+        << strsignal(signal) << ": " << run.output();
+    ASSERT_TRUE(run.waitForRawMode()) << strsignal(signal);
+    run.send(signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(run.running()) << strsignal(signal);
+    run.type("k");
+    EXPECT_EQ(run.waitForExit(5), 1) << strsignal(signal);
+    EXPECT_TRUE(run.modeRestored()) << strsignal(signal);
+  }
 }
 
 TEST(KeyWaitTest, WithoutATerminalTheWaitReturnsAtOnce) {
