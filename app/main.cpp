@@ -5,9 +5,10 @@
 
 #include "app/console.h"
 #include "app/run.h"
+#include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
   tarvik::StandardConsole console;
   return tarvik::runTool(args, console);
 }

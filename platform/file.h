@@ -14,6 +14,8 @@
 
 namespace tarvik {
 
+// Paths are bytes on POSIX systems and WTF-8 on Windows, as the command line
+// gives them (platform/arguments.h).
 class InputFile : public ByteSource {
  public:
   // Opens the existing file at `path`, exactly as given, for reading.
@@ -35,7 +37,11 @@ class OutputFile : public ByteSink {
   virtual bool close() = 0;
 };
 
-// The process's standard output as a raw byte stream (no translation).
+// The process's standard output, with no line-end translation. On POSIX
+// systems the bytes go out as they are. On Windows they are taken as WTF-8
+// (see platform/wide_text.h): a console shows them as the characters they
+// spell, and a file or pipe gets them in the ANSI code page when all of a
+// write fits it, in UTF-8 otherwise.
 ByteSink& standardOutput();
 
 }  // namespace tarvik

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/wide_text.h"
+#include "platform/wide_text_sink.h"
 
 namespace tarvik {
 namespace {
@@ -99,16 +104,72 @@ class WindowsOutputFile final : public OutputFile {
   std::unique_ptr<char[]> staging_;
 };
 
-// Standard output as raw bytes: the line-end translation is done above,
-// exactly as for files, so no C runtime text mode is involved.
-class StandardOutput final : public ByteSink {
- public:
-  bool write(const char* data, size_t size) override {
+// Standard output. The bytes come from run control in WTF-8, as the names
+// in them do; the line-end translation is done above, exactly as for files,
+// so no C runtime text mode is involved. A console is given the text in
+// UTF-16, so that a name in any script shows as it was typed; a file or pipe
+// gets the bytes of redirectedOutputBytes().
+class StandardOutput final : public WideTextSink {
+ protected:
+  bool writeText(std::u16string_view text) override {
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    return writeAll(handle, data, size);
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+      return writeConsole(handle, std::wstring(text.begin(), text.end()));
+    }
+    const std::string bytes = redirectedOutputBytes(text, encodeInAnsiCodePage);
+    return writeAll(handle, bytes.data(), bytes.size());
+  }
+
+ private:
+  // Older consoles refuse very long writes; a chunk never ends between the
+  // two halves of a surrogate pair.
+  static constexpr size_t kConsoleChunk = 8192;
+
+  static bool writeConsole(HANDLE handle, std::wstring_view text) {
+    while (!text.empty()) {
+      size_t size = std::min(text.size(), kConsoleChunk);
+      if (size < text.size() && text[size - 1] >= 0xD800 && text[size - 1] <= 0xDBFF) --size;
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(size), &written, nullptr) ||
+          written == 0) {
+        return false;
+      }
+      text.remove_prefix(std::min<size_t>(written, text.size()));
+    }
+    return true;
+  }
+
+  // `text` in the ANSI code page, or nothing when a character of it has no
+  // exact place there (no best-fit look-alikes: "Ł" must not become "L").
+  static std::optional<std::string> encodeInAnsiCodePage(std::u16string_view utf16) {
+    const std::wstring text(utf16.begin(), utf16.end());
+    // A UTF-8 ANSI code page takes no best-fit flag and reports no default
+    // character; it fails instead on an unpaired surrogate.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const usedDefaultOut = utf8 ? nullptr : &usedDefault;
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr,
+                                         usedDefaultOut);
+    if (size <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, flags, text.data(), length, bytes.data(), size, nullptr,
+                            usedDefaultOut) != size ||
+        usedDefault) {
+      return std::nullopt;
+    }
+    return bytes;
   }
 };
+
+// The file name that `path`, in WTF-8, stands for.
+std::wstring widePath(const std::string& path) {
+  const std::u16string wide = utf16FromWtf8(path);
+  return std::wstring(wide.begin(), wide.end());
+}
 
 bool sameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first;
@@ -129,8 +190,9 @@ ByteSink& standardOutput() {
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened at all.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle =
+      CreateFileW(widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsInputFile>(handle);
 }
@@ -138,8 +200,8 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
   // Opened without truncating, so that a name that leads back to the input
   // can be refused before a byte of it is lost; truncated after the check.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const HANDLE inputHandle = static_cast<const WindowsInputFile&>(input).handle();
   if (sameFile(handle, inputHandle) ||
