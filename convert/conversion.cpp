@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "convert/aligned_buffer.h"
@@ -49,31 +50,60 @@ class MapConverter final {
  public:
   MapConverter(ByteSource& input, ByteSink& output, const RunOptions& options, size_t blockSize)
       : input_(input),
-        block_(std::max<size_t>(blockSize, 1)),
+        blockSize_(std::max<size_t>(blockSize, 1)),
+        buffer_(kCarryRoom + blockSize_),
         writer_(output),
         filter_(options),
         scannerOutside_(LineFilter::kTriggersOutside),
         scannerInside_(LineFilter::kTriggersInside) {}
 
   ConversionStatus run() {
+    char* const readArea = buffer_.data() + kCarryRoom;
+    size_t carried = 0;  // the bytes just before `readArea` that go on into it
     for (;;) {
-      const ReadResult read = input_.read(block_.data(), block_.size());
-      if (read.failed)
+      const ReadResult read = input_.read(readArea, blockSize_);
+      if (read.failed) {
         return writer_.flush() ? ConversionStatus::ReadFailed : ConversionStatus::WriteFailed;
-      if (read.bytes == 0) return finish();
-      at_ = runStart_ = block_.data();
-      end_ = at_ + read.bytes;
+      }
+      at_ = runStart_ = readArea - carried;
+      end_ = readArea + read.bytes;
+      if (read.bytes == 0) {
+        // A line carried over that never ended is the last piece.
+        while (at_ < end_ && assemblePiece()) {
+        }
+        return finish();
+      }
       if (!convertBlock()) return finish();
       endRun();
       if (writer_.failed()) return ConversionStatus::WriteFailed;
+      // A line that goes on past the block moves to just before the next
+      // read, so that it is converted where it lies like any other.
+      carried = static_cast<size_t>(end_ - at_);
+      std::memmove(readArea - carried, at_, carried);
     }
   }
 
  private:
-  // Converts the block up to its end; false when a 0x1A has ended the input.
+  // Room before each read for the line that the last block cut: more than a
+  // piece and its line end, and whole pages, so that the reads stay aligned.
+  static constexpr size_t kCarryRoom =
+      (kMaxPieceLength / AlignedBuffer::kAlignment + 2) * AlignedBuffer::kAlignment;
+
+  enum class Step {
+    Converted,   // the line was converted
+    RunsOn,      // the line goes on past the end of the block
+    NeedsPiece,  // the line needs the assembler
+  };
+
+  // Converts the block's lines; stops at a line that goes on past its end,
+  // leaving `at_` at its start. False when a 0x1A has ended the input.
   bool convertBlock() {
     while (at_ < end_) {
-      if (assembler_.empty() && convertWholeLine()) continue;
+      if (assembler_.empty()) {
+        const Step step = convertWholeLine();
+        if (step == Step::Converted) continue;
+        if (step == Step::RunsOn) return true;
+      }
       if (!assemblePiece()) return false;
     }
     return true;
@@ -84,34 +114,54 @@ class MapConverter final {
   enum class Ending { Lf, CrLf, None };
 
   // Converts the line at `at_` if it lies whole in the block and ends in LF
-  // or CR LF, or is cut by the piece limit, with no lone CR or 0x1A before;
-  // returns false, having written nothing, for any other line.
-  bool convertWholeLine() {
+  // or CR LF, or is cut by the piece limit, with no lone CR or 0x1A before.
+  // For any other line, writes nothing and says why.
+  Step convertWholeLine() {
     const char* const limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
     const LineScanner& scanner = filter_.inObject() ? scannerInside_ : scannerOutside_;
     char* copy = nullptr;
-    LineScan line;
+    LineScan line{};
     if (copyingLines_) {
       endRun();
       copy = writer_.reserve(static_cast<size_t>(limit - at_) + LineScanner::kCopySlack + 2);
       line = scanner.scanCopying(at_, limit, copy);
+    } else if (const char* const known = knownLineEnd(limit)) {
+      line = {known, *at_ == '['};
     } else {
       line = scanner.scan(at_, limit);
     }
     Ending ending = Ending::None;
     if (line.end == limit) {
-      // The block may end inside the line: the assembler carries it over.
-      if (static_cast<size_t>(limit - at_) < kMaxPieceLength) return false;
+      if (static_cast<size_t>(limit - at_) < kMaxPieceLength) return Step::RunsOn;
     } else if (*line.end == '\n') {
       ending = Ending::Lf;
     } else if (endsCrLfLine(line.end)) {
       ending = Ending::CrLf;
+    } else if (*line.end == '\r' && line.end + 1 == end_) {
+      return Step::RunsOn;  // its LF may be the next byte read
     } else {
-      return false;  // a lone CR or a 0x1A
+      return Step::NeedsPiece;  // a lone CR or a 0x1A
     }
-    char* const lineEnd = block_.data() + (line.end - block_.data());
+    char* const lineEnd = buffer_.data() + (line.end - buffer_.data());
     if (!line.trigger || !filterChanges(lineEnd, ending)) writeUnchanged(lineEnd, ending, copy);
-    return true;
+    return Step::Converted;
+  }
+
+  // Where the line at `at_` ends, if it is a blank line or one of the
+  // filter's common lines (an object's header, "[END]") that ends before
+  // `limit`, so that the most frequent short lines need no scan; else null.
+  // (An LF line is scanned all the same: it is copied as it is scanned.)
+  const char* knownLineEnd(const char* limit) const {
+    if (*at_ == '\r' || *at_ == '\n') return at_;
+    if (*at_ != '[') return nullptr;
+    for (const std::string_view text : LineFilter::kCommonLines) {
+      if (static_cast<size_t>(limit - at_) > text.size() &&
+          std::memcmp(at_, text.data(), text.size()) == 0 &&
+          (at_[text.size()] == '\r' || at_[text.size()] == '\n')) {
+        return at_ + text.size();
+      }
+    }
+    return nullptr;
   }
 
   bool endsCrLfLine(const char* lineEnd) const {
@@ -201,7 +251,8 @@ class MapConverter final {
   }
 
   ByteSource& input_;
-  AlignedBuffer block_;
+  const size_t blockSize_;
+  AlignedBuffer buffer_;  // kCarryRoom, then the block
   TextWriter writer_;
   LineFilter filter_;
   PieceAssembler assembler_;

@@ -40,6 +40,11 @@ class LineFilter final {
   static constexpr std::string_view kTriggersOutside = "[=";
   static constexpr std::string_view kTriggersInside = "T[";
 
+  // The lines that open and close objects, as they mostly stand: alone on
+  // their line. A caller may know such a line's end by its length, without
+  // searching for it; the filter takes them before any search too.
+  static constexpr std::string_view kCommonLines[] = {"[END]", "[POI]", "[POLYLINE]", "[POLYGON]"};
+
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
 
