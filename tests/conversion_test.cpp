@@ -39,6 +39,32 @@ TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {
   EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n");
 }
 
+// After the 0x1A that ends the input, no read is made: from a pipe, another
+// read could wait for ever.
+TEST(ConversionTest, ReadsNothingAfterTheEndOfInputMark) {
+  class CountingSource final : public ByteSource {
+   public:
+    ReadResult read(char* buffer, size_t capacity) override {
+      ++reads;
+      const std::string_view bytes = reads == 1 ? std::string_view(
+                                                      "a\n\x1a"
+                                                      "b\n")
+                                                : "c\n";
+      const size_t n = std::min(capacity, bytes.size());
+      bytes.copy(buffer, n);
+      return {n, false};
+    }
+    int reads = 0;
+  };
+  for (const size_t blockSize : {size_t{3}, kDefaultBlockSize}) {
+    CountingSource source;
+    StringSink sink;
+    EXPECT_EQ(convertMap(source, sink, RunOptions{}, blockSize), ConversionStatus::Done);
+    EXPECT_EQ(source.reads, 1) << "blocks of " << blockSize;
+    EXPECT_EQ(sink.bytes(), "a\r\n") << "blocks of " << blockSize;
+  }
+}
+
 TEST(ConversionTest, ReportsAWriteError) {
   const std::string input(3 << 20, '\n');  // larger than the write buffer
   StringSource source(input);
