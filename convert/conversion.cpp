@@ -33,19 +33,21 @@ bool isPiece(std::string_view text, std::string_view piece) {
 
 // Converts one map, block by block, on one thread.
 //
-// Most lines of a map lie whole in a block, end in LF or CR LF within the
-// piece limit and hold none of the filter's trigger bytes; they are scanned
-// once and written as they are: a CR LF line needs no change, so a run of
-// them goes out straight from the block, and an LF line is copied into the
-// writer's buffer as it is scanned, with the CR added. A line with a trigger
-// byte is filtered where it lies. Everything else (a line cut by the end of
-// the block or by the piece limit, a lone CR, the 0x1A that ends the input)
-// is cut into pieces by the piece assembler.
+// Most lines of a map end in LF or CR LF within the piece limit and hold
+// none of the filter's trigger bytes; they are scanned once and written as
+// they are: a CR LF line needs no change, so a run of them goes out straight
+// from the block, and an LF line is copied into the writer's buffer as it is
+// scanned, with the CR added. A line with a trigger byte is filtered where
+// it lies, and so is each piece of a line longer than the piece limit. A
+// line that the end of the block cuts is moved to just before the next read
+// and converted there. Only a line with a lone CR or the 0x1A that ends the
+// input goes to the piece assembler, which copies it and drops its CRs.
 //
 // The invariant of the loop over a block: everything before `runStart_` has
-// been handed to the writer or to the assembler; [runStart_, at_) are whole
-// CR LF lines that keep their bytes (the run), not yet handed to the writer;
-// `at_` is where the next line, or the rest of the assembler's piece, starts.
+// been handed to the writer or to the assembler; [runStart_, at_) are bytes
+// that keep their form, whole CR LF lines and pieces with no line end (the
+// run), not yet handed to the writer; `at_` is where the next line, or the
+// rest of the assembler's piece, starts.
 class MapConverter final {
  public:
   MapConverter(ByteSource& input, ByteSink& output, const RunOptions& options, size_t blockSize)
