@@ -41,13 +41,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp "$root/fuzz/seeds/$target"/* "$corpus/"
   if [ "$target" = conversion ]; then
-    # Each example becomes a seed twice: without city marking, read in turn,
-    # and with city marking to 0x0c00, read ahead (option bytes: flags,
-    # maxType little-endian, block size).
+    # Each example becomes a seed twice: without city marking, in blocks of
+    # 6 bytes, and with city marking to 0x0c00, in blocks of 5121 bytes
+    # (option bytes: flags, maxType little-endian, block size).
     for map in "$root"/examples/*.mp; do
       name=$(basename "$map")
       { printf '\x00\x00\x0c\x00\x00\x05'; cat "$map"; } >"$corpus/example-$name"
-      { printf '\x03\x00\x0c\x00\x00\x85'; cat "$map"; } >"$corpus/example-cities-$name"
+      { printf '\x01\x00\x0c\x00\x00\x85'; cat "$map"; } >"$corpus/example-cities-$name"
     done
     max_len=70000
   else
