@@ -1,5 +1,8 @@
 ; Sample map for tarvik: a small town with codes inside and outside
-; every remapped range.
+; every remapped range. Converted, with or without -c, it compiles with
+; mkgmap, so the codes that stay are ones mkgmap accepts: 0xEF3F is the
+; highest point code below the moved range whose subtype (at most 0x3F)
+; it takes, and the city code above 0x0c00 has subtype 0.
 [IMG ID]
 ID=12345678
 Name=Tarvik sample town
@@ -30,8 +33,8 @@ Data0=(52.10220,21.00310)
 [END]
 
 [POI]
-Type=0xEFFF
-Label=Just below the point range
+Type=0xEF3F
+Label=Below the point range
 Data0=(52.10250,21.00350)
 [END]
 
@@ -48,8 +51,8 @@ Data0=(52.10400,21.00500)
 [END]
 
 [POI]
-Type=0x0c01
-Label=Just above the city threshold
+Type=0x0d00
+Label=Above the city threshold
 Data0=(52.10500,21.00600)
 [END]
 

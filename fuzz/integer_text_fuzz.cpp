@@ -1,4 +1,4 @@
-// Fuzzes readInteger against a slow model of the same rules, and formatHex
+// Fuzzes readInteger against a slow model of the same rules, and writeHex
 // against std::to_chars.
 #include <charconv>
 #include <cstdint>
@@ -77,7 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t value;
     std::memcpy(&value, data, 4);
     const int minDigits = data[4] % 12;
-    if (tarvik::formatHex(value, minDigits) != modelHex(value, minDigits)) std::abort();
+    // Room for the digits and more, to see that nothing after them changes.
+    char digits[16];
+    std::memset(digits, '#', sizeof digits);
+    const char* end = tarvik::writeHex(digits, value, minDigits);
+    const std::string_view written(digits, static_cast<size_t>(end - digits));
+    if (written != modelHex(value, minDigits)) std::abort();
+    if (std::string_view(end, digits + sizeof digits - end).find_first_not_of('#') !=
+        std::string_view::npos) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -102,20 +102,4 @@ char* writeHex(char* out, int32_t value, int minDigits) {
   return out + count;
 }
 
-void appendHex(std::string& out, int32_t value, int minDigits) {
-  constexpr int kMaxDigits = 8;
-  if (minDigits > kMaxDigits) {
-    out.append(static_cast<size_t>(minDigits - kMaxDigits), '0');
-    minDigits = kMaxDigits;
-  }
-  char digits[kMaxDigits];
-  out.append(digits, static_cast<size_t>(writeHex(digits, value, minDigits) - digits));
-}
-
-std::string formatHex(int32_t value, int minDigits) {
-  std::string digits;
-  appendHex(digits, value, minDigits);
-  return digits;
-}
-
 }  // namespace tarvik

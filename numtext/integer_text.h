@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace tarvik {
@@ -23,16 +22,11 @@ namespace tarvik {
 // outside the int32_t range, more than eight significant hexadecimal digits).
 std::optional<int32_t> readInteger(std::string_view text);
 
-// Appends `value`, taken as an unsigned 32-bit number, to `out` as upper-case
+// Writes `value`, taken as an unsigned 32-bit number, to `out` as upper-case
 // hexadecimal digits without prefix and without leading zeros, padded on the
-// left with '0' to at least `minDigits` characters. Never truncates.
-void appendHex(std::string& out, int32_t value, int minDigits);
-
-// The same digits as a new string.
-std::string formatHex(int32_t value, int minDigits);
-
-// The same digits written to `out`, which has room for the larger of 8 and
-// `minDigits` bytes. Returns the end of what was written.
+// left with '0' to at least `minDigits` characters; never truncates. `out`
+// has room for the larger of 8 and `minDigits` bytes, and nothing after the
+// digits is touched. Returns the end of what was written.
 char* writeHex(char* out, int32_t value, int minDigits);
 
 }  // namespace tarvik

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvik {
@@ -76,30 +78,43 @@ TEST(ReadIntegerTest, ReadsOnlyTheGivenView) {
   EXPECT_EQ(readInteger(text.substr(0, 4)), 0x12);
 }
 
+// What writeHex writes for `value`, into a buffer with room for it; fails the
+// test if a byte after the returned end changed.
+std::string hexDigits(int32_t value, int minDigits) {
+  constexpr char kUntouched = '#';
+  std::string buffer(static_cast<size_t>(std::max(8, minDigits)) + 4, kUntouched);
+  const char* end = writeHex(buffer.data(), value, minDigits);
+  const size_t length = static_cast<size_t>(end - buffer.data());
+  EXPECT_EQ(buffer.find_first_not_of(kUntouched, length), std::string::npos)
+      << "written past the end for " << value << " with " << minDigits;
+  return buffer.substr(0, length);
+}
+
 struct HexCase {
   int32_t value;
   int minDigits;
   std::string_view digits;
 };
 
-TEST(FormatHexTest, PadsButNeverCuts) {
+TEST(WriteHexTest, PadsButNeverCuts) {
   const HexCase cases[] = {
-      {0x6800, 4, "6800"}, {0x2D, 2, "2D"},
-      {5, 2, "05"},        {0x10000, 4, "10000"},
-      {0, 1, "0"},         {0, 4, "0000"},
-      {0, 0, "0"},         {0xabcdef, 2, "ABCDEF"},
-      {-1, 2, "FFFFFFFF"}, {INT32_MIN, 4, "80000000"},
-      {0xFF0, 2, "FF0"},
+      {0x6800, 4, "6800"},  {0x2D, 2, "2D"},
+      {5, 2, "05"},         {0x10000, 4, "10000"},
+      {0, 1, "0"},          {0, 4, "0000"},
+      {0, 0, "0"},          {0xabcdef, 2, "ABCDEF"},
+      {-1, 2, "FFFFFFFF"},  {INT32_MIN, 4, "80000000"},
+      {0xFF0, 2, "FF0"},    {0x2D, 10, "000000002D"},
+      {-1, 9, "0FFFFFFFF"},
   };
   for (const HexCase& c : cases) {
-    EXPECT_EQ(formatHex(c.value, c.minDigits), c.digits) << c.value << " with " << c.minDigits;
+    EXPECT_EQ(hexDigits(c.value, c.minDigits), c.digits) << c.value << " with " << c.minDigits;
   }
 }
 
-TEST(FormatHexTest, AppendsToWhatIsThere) {
-  std::string text = "Type=0x";
-  appendHex(text, 0x6E00, 4);
-  EXPECT_EQ(text, "Type=0x6E00");
+TEST(WriteHexTest, WritesAfterWhatIsThere) {
+  char text[16] = "Type=0x";
+  const char* end = writeHex(text + 7, 0x6E00, 4);
+  EXPECT_EQ(std::string_view(text, static_cast<size_t>(end - text)), "Type=0x6E00");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/reference_model.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "numtext/integer_text.h"
@@ -13,6 +14,13 @@ std::string lowered(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+// `code` in upper-case hexadecimal, at least `digits` of them.
+std::string hexText(int32_t code, int digits) {
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(code));
+  return std::string(text, static_cast<size_t>(length));
 }
 
 bool has(const std::string& text, const char* needle) {
@@ -62,7 +70,7 @@ std::string rewrite(const std::string& piece, SectionKind kind, const RunOptions
     code -= 44;
     changed = true;
   }
-  if (changed) line.replace(5, std::string::npos, "0x" + formatHex(code, digits));
+  if (changed) line.replace(5, std::string::npos, "0x" + hexText(code, digits));
   std::string text;
   if (kind == SectionKind::Poi && options.cityMarking && code <= options.maxType) {
     text = line + "\n";

@@ -7,10 +7,9 @@
 # - FIXTURE, a map whose every object has a Belmora code that Tarvik moves,
 #   lines and areas among them outside the compiler's ranges: mkgmap must
 #   reject it and compile its conversion;
-# - EXAMPLE (the bundled example), converted with -c 0x0c00 as in README.md:
-#   mkgmap must reject it for its points 0xEFFF and 0x0c01 alone, codes that
-#   Tarvik keeps and that mkgmap does not accept, and compile the rest, which
-#   it must reject before conversion;
+# - EXAMPLE (the bundled example): mkgmap must reject it before conversion
+#   and compile its conversion as it is, both without -c and with -c 0x0c00
+#   (the README's command);
 # - every map of REAL_MAPS_DIR, when that folder exists: the conversion must
 #   compile exactly when the original does, with the same messages and the
 #   same output files (names and sizes); where both are rejected, for the
@@ -160,23 +159,6 @@ reason() {
   echo "$said; it stopped in $(stop_point "$1")"
 }
 
-# drop_points TYPE... < MAP: MAP without the [POI] objects of those Type
-# lines (as written, CR or not).
-drop_points() {
-  awk -v types=" $* " '
-    function flush() { if (!drop) printf "%s", held; held = ""; drop = 0; inside = 0 }
-    /^\[POI\]/ { flush(); inside = 1 }
-    inside {
-      held = held $0 "\n"
-      line = $0; sub(/\r$/, "", line)
-      if (line ~ /^Type=/ && index(types, " " substr(line, 6) " ")) drop = 1
-      if (line ~ /\[END\]/) flush()
-      next
-    }
-    { print }
-    END { flush() }'
-}
-
 # ---- Conversions and compilations -----------------------------------------
 
 cd "$work" || exit 1
@@ -191,19 +173,18 @@ else
   compile fixture/converted
 fi
 
-# The example, and the example less the two points that mkgmap rejects in
-# any case, converted and not.
+# The example as it is, and its conversions without and with city marking.
 example_ok=1
-if ! said=$(convert "$example" example -c 0x0c00); then
-  fail "example $(basename "$example"): $said"
+if ! said=$(convert "$example" example/plain); then
+  fail "example $(basename "$example"), converted without -c: $said"
+  example_ok=0
+elif ! said=$(convert "$example" example/cities -c 0x0c00); then
+  fail "example $(basename "$example"), converted with -c 0x0c00: $said"
   example_ok=0
 else
-  mkdir -p example/trimmed example/trimmed-original
-  drop_points 0xEFFF 0x0c01 <example/converted/map.mp >example/trimmed/map.mp
-  drop_points 0xEFFF 0x0c01 <example/original/map.mp >example/trimmed-original/map.mp
-  compile example/converted
-  compile example/trimmed
-  compile example/trimmed-original
+  compile example/plain/original
+  compile example/plain/converted
+  compile example/cities/converted
 fi
 
 # The real maps.
@@ -226,7 +207,7 @@ fi
 wait
 
 # Traced runs of every rejected map, to say where it stopped.
-for dir in fixture/* example/* real/*/*; do
+for dir in fixture/* example/*/* real/*/*; do
   [ -f "$dir/rc" ] && [ "$(status_of "$dir")" -ne 0 ] && compile_traced "$PWD/$dir"
 done
 wait
@@ -246,18 +227,18 @@ if [ $fixture_ok -eq 1 ]; then
 fi
 
 if [ $example_ok -eq 1 ]; then
-  c=$(status_of example/converted) t=$(status_of example/trimmed)
-  o=$(status_of example/trimmed-original)
-  if [ "$c" -ne 0 ] && [ "$t" -eq 0 ] && [ "$o" -ne 0 ]; then
-    pass "example, converted with -c 0x0c00: rejected (status $c: $(reason example/converted));" \
-      "without its points 0xEFFF and 0x0c01 it compiles, and before conversion it does not" \
-      "($(reason example/trimmed-original))"
+  o=$(status_of example/plain/original) p=$(status_of example/plain/converted)
+  c=$(status_of example/cities/converted)
+  if [ "$o" -ne 0 ] && [ "$p" -eq 0 ] && [ "$c" -eq 0 ]; then
+    pass "example: rejected before conversion (status $o: $(reason example/plain/original))," \
+      "compiles after, without -c ($(outputs example/plain/converted | paste -sd ' '))" \
+      "and with -c 0x0c00 ($(outputs example/cities/converted | paste -sd ' '))"
   else
-    fail "example, converted with -c 0x0c00: status $c; without its points 0xEFFF and 0x0c01" \
-      "status $t, and $o before conversion (expected 1, 0 and 1, as README.md says)"
-    [ "$c" -eq 0 ] || echo "      converted: $(reason example/converted)"
-    [ "$t" -eq 0 ] || echo "      trimmed:   $(reason example/trimmed)"
-    [ "$o" -ne 0 ] || echo "      trimmed, before conversion: compiles"
+    fail "example: status $o before conversion, $p converted without -c, $c with -c 0x0c00" \
+      "(expected rejected, then compiled twice, as README.md says)"
+    [ "$o" -ne 0 ] || echo "      before conversion: compiles"
+    [ "$p" -eq 0 ] || echo "      without -c: $(reason example/plain/converted)"
+    [ "$c" -eq 0 ] || echo "      with -c 0x0c00: $(reason example/cities/converted)"
   fi
 fi
 
