@@ -241,8 +241,9 @@ class MapConverter final {
 
   // Hands the run to the writer.
   void endRun() {
-    if (at_ > runStart_)
+    if (at_ > runStart_) {
       writer_.writeRaw(std::string_view(runStart_, static_cast<size_t>(at_ - runStart_)));
+    }
     runStart_ = at_;
   }
 

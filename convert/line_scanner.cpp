@@ -48,8 +48,7 @@ struct Sse2 {
   };
 };
 constexpr Entry kSse2Entry = Loops<Sse2>::entry();
-#endif
-
+#else
 // Without vectors: every line is scanned byte by byte on its own.
 constexpr Entry kByteEntry = {
     [](const char* at, const char* limit, const char*, const uint8_t* classes) {
@@ -59,12 +58,14 @@ constexpr Entry kByteEntry = {
       return scanBytes<true>(at, limit, out, false, classes);
     },
 };
+#endif
 
 // The entry points for this processor, chosen once.
 const Entry& chosenEntry() {
 #if defined(TARVIK_LINE_SCANNER_SSE2)
   static const Entry& chosen =
-      kAvx2Entry != nullptr && __builtin_cpu_supports("avx2") != 0 ? *kAvx2Entry : kSse2Entry;
+      (kAvx2Entry != nullptr && static_cast<bool>(__builtin_cpu_supports("avx2"))) ? *kAvx2Entry
+                                                                                   : kSse2Entry;
   return chosen;
 #else
   return kByteEntry;

@@ -41,8 +41,6 @@ class LineScanner final {
   // A scanner for the trigger bytes `triggers` (none to kMaxTriggers).
   explicit LineScanner(std::string_view triggers);
 
-  bool isLineEnd(char c) const { return kLineEndBytes.find(c) != std::string_view::npos; }
-
   // Scans [begin, limit). Reads nothing outside it.
   LineScan scan(const char* begin, const char* limit) const;
 

@@ -65,9 +65,12 @@ struct Loops {
                        const uint8_t* classes) {
     const typename Vector::Bits vector(triggers);
     bool trigger = false;
-    for (; limit - at >= kStep; at += kStep, out += kStep) {
+    for (; limit - at >= kStep; at += kStep) {
       const typename Vector::Step step = Vector::load(at);
-      if constexpr (kCopy) Vector::store(out, step);
+      if constexpr (kCopy) {
+        Vector::store(out, step);
+        out += kStep;
+      }
       if (!vector.anyStop(step)) continue;
       StepBits bits = vector.bits(step);
       while (bits.ends != 0) {

@@ -51,7 +51,6 @@ class TextWriter final {
   bool flush();
 
   bool failed() const { return failed_; }
-  size_t capacity() const { return buffer_.size(); }
 
  private:
   // Buffers `size` bytes as they are.

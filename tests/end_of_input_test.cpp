@@ -26,15 +26,19 @@ TEST(EndOfInputTest, APipeWhoseWriterStaysOpenEndsAtTheMark) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opened for reading and writing, so that opening it does not wait for a
   // reader, and kept open while the tool runs: the pipe never ends on its own.
-  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  struct Descriptor {
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+    const int fd;
+  } writer{::open(fifo.c_str(), O_RDWR | O_CLOEXEC)};
+  ASSERT_GE(writer.fd, 0);
   const std::string map =
       "[POI]\nType=0xF000\n[END]\n\x1a"
       "after the mark\n";
-  ASSERT_EQ(::write(writer, map.data(), map.size()), static_cast<ssize_t>(map.size()));
+  ASSERT_EQ(::write(writer.fd, map.data(), map.size()), static_cast<ssize_t>(map.size()));
 
   const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string(), 10);
-  ::close(writer);
   EXPECT_FALSE(run.timedOut) << "the tool waited for more input after the mark";
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.output.find(withCrLf("\nDONE!\n")), std::string::npos) << run.output;

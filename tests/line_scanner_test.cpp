@@ -51,7 +51,6 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
     const std::string text = std::string(40, 'a') + byte + std::string(40, 'a');
     const LineScan scan = scanner.scan(text.data(), text.data() + text.size());
     const bool isEnd = kLineEndBytes.find(byte) != std::string_view::npos;
-    EXPECT_EQ(scanner.isLineEnd(byte), isEnd) << c;
     EXPECT_EQ(scan.end, text.data() + (isEnd ? 40 : text.size())) << c;
     EXPECT_EQ(scan.trigger, byte == '[' || byte == '=') << c;
   }
