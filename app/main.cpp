@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/file_system.h"
 #include "app/run.h"
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
   tarvik::StandardConsole console;
-  return tarvik::runTool(args, console);
+  tarvik::DiskFileSystem files;
+  return tarvik::runTool(args, console, files);
 }
