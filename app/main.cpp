@@ -1,5 +1,8 @@
 // The tarvik command: converts a Polish-format map from the Belmora type
 // codes to the Quenlyn ones. See README.md for the command line.
+//
+// Run control works on what it is given; here it is given the real things:
+// the disk, standard output and the terminal's key wait.
 #include <string>
 #include <vector>
 
@@ -7,10 +10,13 @@
 #include "app/file_system.h"
 #include "app/run.h"
 #include "platform/arguments.h"
+#include "platform/file.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
-  tarvik::StandardConsole console;
+  tarvik::TextConsole console(tarvik::standardOutput(), tarvik::standardOutputIsTerminal(),
+                              tarvik::waitForKeyPress);
   tarvik::DiskFileSystem files;
   return tarvik::runTool(args, console, files);
 }
