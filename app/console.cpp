@@ -1,7 +1,6 @@
 #include "app/console.h"
 
-#include "platform/file.h"
-#include "platform/terminal.h"
+#include <utility>
 
 namespace tarvik {
 
@@ -9,20 +8,23 @@ namespace {
 constexpr size_t kMessageBufferSize = 4096;
 }  // namespace
 
-StandardConsole::StandardConsole()
-    : writer_(standardOutput(), kMessageBufferSize), immediate_(standardOutputIsTerminal()) {}
+TextConsole::TextConsole(ByteSink& output, bool isTerminal, std::function<void()> waitForKeyPress)
+    : writer_(output, kMessageBufferSize),
+      immediate_(isTerminal),
+      waitForKeyPress_(std::move(waitForKeyPress)) {}
 
-void StandardConsole::print(std::string_view message) {
+void TextConsole::print(std::string_view message) {
   writer_.write(message);
   if (immediate_) writer_.flush();
 }
 
-void StandardConsole::waitForKey() {
+void TextConsole::waitForKey() {
+  // The message that explains the wait must be on screen before it starts.
   writer_.flush();
-  waitForKeyPress();
+  waitForKeyPress_();
 }
 
-void StandardConsole::finish() {
+void TextConsole::finish() {
   writer_.flush();
 }
 

@@ -1,12 +1,14 @@
-// Where run control sends its messages and how it waits for a key. The real
-// console writes to standard output as a text stream (line feeds as CR LF);
-// tests substitute their own.
+// Where run control sends its messages and how it waits for a key.
+// TextConsole is the tool's own; tests of run control use it over a sink in
+// memory, or a console of their own that records the calls.
 #ifndef TARVIK_APP_CONSOLE_H_
 #define TARVIK_APP_CONSOLE_H_
 
+#include <functional>
 #include <string_view>
 
 #include "convert/text_writer.h"
+#include "platform/byte_stream.h"
 
 namespace tarvik {
 
@@ -21,13 +23,20 @@ class Console {
   virtual void finish() = 0;
 };
 
-// The process's standard output. On a terminal every message is shown at
-// once; redirected to a file or pipe, messages are buffered until finish().
-// Failures to write standard output are ignored: there is nowhere to report
-// them.
-class StandardConsole final : public Console {
+// Messages as a text stream (line feeds as CR LF) on a byte sink: the tool
+// gives it standard output, whether that is a terminal, and the platform's
+// key wait. On a terminal every message reaches the sink as soon as it is
+// printed; otherwise messages are buffered until waitForKey() or finish().
+// Failures of the sink are ignored, as there is nowhere to report them: the
+// key wait happens all the same.
+class TextConsole final : public Console {
  public:
-  StandardConsole();
+  // `output` must outlive the console. `waitForKeyPress` is called by
+  // waitForKey() once everything printed has been handed to `output`.
+  TextConsole(ByteSink& output, bool isTerminal, std::function<void()> waitForKeyPress);
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
+
   void print(std::string_view message) override;
   void waitForKey() override;
   void finish() override;
@@ -35,6 +44,7 @@ class StandardConsole final : public Console {
  private:
   TextWriter writer_;
   const bool immediate_;
+  const std::function<void()> waitForKeyPress_;
 };
 
 }  // namespace tarvik

@@ -1,14 +1,22 @@
 // The tarvik command: converts a Polish-format map from the Belmora type
 // codes to the Quenlyn ones. See README.md for the command line.
+//
+// Run control works on what it is given; here it is given the real things:
+// the disk, standard output and the terminal's key wait.
 #include <string>
 #include <vector>
 
 #include "app/console.h"
+#include "app/file_system.h"
 #include "app/run.h"
 #include "platform/arguments.h"
+#include "platform/file.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
-  tarvik::StandardConsole console;
-  return tarvik::runTool(args, console);
+  tarvik::TextConsole console(tarvik::standardOutput(), tarvik::standardOutputIsTerminal(),
+                              tarvik::waitForKeyPress);
+  tarvik::DiskFileSystem files;
+  return tarvik::runTool(args, console, files);
 }

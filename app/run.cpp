@@ -18,16 +18,17 @@ constexpr std::string_view kBanner =
 
 // Everything after the banner up to the final report; returns the failure,
 // if any.
-std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Console& console) {
+std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Console& console,
+                                       FileSystem& files) {
   const CommandLine commandLine = parseCommandLine(args);
   if (commandLine.failure) return commandLine.failure;
   if (!commandLine.inputPath) return RunFailure::CannotOpenInput;
 
   const std::string& inputPath = *commandLine.inputPath;
   const std::string outputPath = outputPathFor(inputPath);
-  std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+  std::unique_ptr<InputFile> input = files.openInput(inputPath);
   if (!input) return RunFailure::CannotOpenInput;
-  std::unique_ptr<OutputFile> output = OutputFile::create(outputPath, *input);
+  std::unique_ptr<OutputFile> output = files.createOutput(outputPath, *input);
   if (!output) return RunFailure::CannotOpenOutput;
 
   // The paths are data, never a format: a '%' in a name prints as itself.
@@ -45,9 +46,9 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& args, Console& console) {
+int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files) {
   console.print(kBanner);
-  const std::optional<RunFailure> failure = convertFiles(args, console);
+  const std::optional<RunFailure> failure = convertFiles(args, console, files);
   int status = kExitSuccess;
   if (failure) {
     console.print(failureMessage(*failure));

@@ -3,7 +3,9 @@
 // Prints the banner, reads the command line, opens the input and then the
 // output (input path + ".vorn.mp"), converts the map and reports the outcome
 // on `console`: "\nDONE!\n" and status 0, or one failure message and status
-// 1, after which a failure to open a file waits for a key press.
+// 1, after which a failure to open a file waits for a key press. The files
+// come from `files` and the messages go only to `console`, so that a test
+// can give it both: the tool gives it the disk and standard output.
 #ifndef TARVIK_APP_RUN_H_
 #define TARVIK_APP_RUN_H_
 
@@ -11,11 +13,14 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/file_system.h"
 
 namespace tarvik {
 
-// `args` are the arguments after the program name. Returns the exit status.
-int runTool(const std::vector<std::string>& args, Console& console);
+// `args` are the arguments after the program name. Opens no file before the
+// command line has been read, and creates the output only once the input is
+// open. Calls console.finish() once, last. Returns the exit status.
+int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files);
 
 }  // namespace tarvik
 

@@ -1,5 +1,8 @@
 // End-to-end runs of the built binary: the exact bytes it prints and writes,
-// its exit status, and what it leaves on disk.
+// its exit status, and what it leaves on disk. Every outcome of run control,
+// which failures wait included, is tested in-process (tests/run_test.cpp);
+// what is here is what only the binary shows: the command line as the
+// platform hands it over, real files and paths, and real faults.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,8 @@ std::vector<std::string> filesIn(const TempDir& dir) {
   return names;
 }
 
+// No argument at all, an argument that ends in a blank (which must survive
+// the Windows command line) and a map missing on disk.
 TEST(ToolTest, EarlyFailuresTouchNoFile) {
   const std::string usage = withCrLf(
       "No arguments...\n\n"
@@ -62,12 +67,8 @@ TEST(ToolTest, EarlyFailuresTouchNoFile) {
     std::string output;
   } cases[] = {
       {{}, kBanner + usage},
-      {{"-c"}, kBanner + badMaxType},
-      {{"-c", "zz", "map.mp"}, kBanner + badMaxType},
       {{"-c", "0x0c00 ", "map.mp"}, kBanner + badMaxType},
-      {{"-c", "0x0c00"}, kBanner + cannotOpenInput},
       {{"missing.mp"}, kBanner + cannotOpenInput},
-      {{"-x"}, kBanner + cannotOpenInput},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -78,18 +79,6 @@ TEST(ToolTest, EarlyFailuresTouchNoFile) {
     EXPECT_EQ(run.output, c.output) << name;
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.mp"}) << name;
   }
-}
-
-TEST(ToolTest, ConvertsAndAnnounces) {
-  TempDir dir;
-  const std::string input = "TypeSet=Belmora\r\n[POI]\r\nType=0x0b00\r\n[END]\r\n";
-  writeFile(dir.file("roads.mp"), input);
-  const ToolRun run = runTool({"-c", "0x0c00", "roads.mp"}, dir.path());
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.output, succeeded("roads.mp"));
-  EXPECT_EQ(readFile(dir.file("roads.mp.vorn.mp")),
-            "TypeSet=GARMIN\r\n[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n");
-  EXPECT_EQ(readFile(dir.file("roads.mp")), input);
 }
 
 TEST(ToolTest, PrintsPathsAsTheyAre) {
