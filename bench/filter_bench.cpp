@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "convert/conversion.h"
 #include "bench/map_generator.h"
+#include "convert/conversion.h"
+#include "convert/piece_assembler.h"
 #include "mapfilter/line_filter.h"
 
 namespace tarvik {
@@ -60,8 +61,8 @@ BENCHMARK(BM_ConvertMap)->ArgNames({"cities"})->Arg(0)->Arg(1)->Unit(benchmark::
 // The line filter alone, on pieces already cut.
 void BM_FilterLine(benchmark::State& state) {
   const std::string& map = benchMap();
-  // The generated map has no long lines and no stray CRs, so dropping its
-  // CRs gives its pieces.
+  // The generated map has no stray CRs, so dropping its CRs and cutting its
+  // lines at kMaxPieceLength bytes gives its pieces.
   std::string clean;
   clean.reserve(map.size());
   for (char c : map) {
@@ -73,7 +74,8 @@ void BM_FilterLine(benchmark::State& state) {
     size_t at = 0;
     while (at < clean.size()) {
       const size_t end = clean.find('\n', at);
-      const size_t length = (end == std::string::npos ? clean.size() : end + 1) - at;
+      const size_t length =
+          std::min((end == std::string::npos ? clean.size() : end + 1) - at, kMaxPieceLength);
       total += filter.filterLine(std::string_view(clean).substr(at, length)).size();
       at += length;
     }
