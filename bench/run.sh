@@ -40,12 +40,14 @@ mkdir -p "$work"
 # line end (CR LF, LF or a lone CR before LF) made LINE_END.
 make_real_map() {
   local line_end=$1 out=$2 unit=$work/real-unit.mp
-  cat "$real_maps"/*.mp >"$unit"
+  if [ "$line_end" = lf ]; then
+    cat "$real_maps"/*.mp | sed 's/\r*$//' >"$unit"
+  else
+    cat "$real_maps"/*.mp | sed 's/\r*$/\r/' >"$unit"
+  fi
   local unit_bytes target=$((size_mb * 1000000))
   unit_bytes=$(stat -c %s "$unit")
-  : >"$out.tmp"
-  for _ in $(seq $(((target + unit_bytes - 1) / unit_bytes))); do cat "$unit"; done |
-    if [ "$line_end" = lf ]; then sed 's/\r*$//'; else sed 's/\r*$/\r/'; fi >"$out.tmp"
+  for _ in $(seq $(((target + unit_bytes - 1) / unit_bytes))); do cat "$unit"; done >"$out.tmp"
   mv "$out.tmp" "$out"
   rm -f "$unit"
 }

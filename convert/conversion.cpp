@@ -33,15 +33,15 @@ bool isPiece(std::string_view text, std::string_view piece) {
 
 // Converts one map, block by block, on one thread.
 //
-// Most lines of a map end in LF or CR LF within the piece limit and hold
-// none of the filter's trigger bytes; they are scanned once and written as
-// they are: a CR LF line needs no change, so a run of them goes out straight
-// from the block, and an LF line is copied into the writer's buffer as it is
-// scanned, with the CR added. A line with a trigger byte is filtered where
-// it lies, and so is each piece of a line longer than the piece limit. A
-// line that the end of the block cuts is moved to just before the next read
-// and converted there. Only a line with a lone CR or the 0x1A that ends the
-// input goes to the piece assembler, which copies it and drops its CRs.
+// Most lines of a map lie whole in a block, end in LF or CR LF within the
+// piece limit and hold none of the filter's trigger bytes; they are scanned
+// once and written as they are: a CR LF line needs no change, so a run of
+// them goes out straight from the block, and an LF line is copied into the
+// writer's buffer as it is scanned, with the CR added. A line with a trigger
+// byte is filtered where it lies, and so is each piece of a line longer than
+// the piece limit. Only a line cut by the end of the block, or with a lone
+// CR or the 0x1A that ends the input, goes to the piece assembler, which
+// copies it and drops its CRs.
 //
 // The invariant of the loop over a block: everything before `runStart_` has
 // been handed to the writer or to the assembler; [runStart_, at_) are bytes
@@ -52,60 +52,32 @@ class MapConverter final {
  public:
   MapConverter(ByteSource& input, ByteSink& output, const RunOptions& options, size_t blockSize)
       : input_(input),
-        blockSize_(std::max<size_t>(blockSize, 1)),
-        buffer_(kCarryRoom + blockSize_),
+        block_(std::max<size_t>(blockSize, 1)),
         writer_(output),
         filter_(options),
         scannerOutside_(LineFilter::kTriggersOutside),
         scannerInside_(LineFilter::kTriggersInside) {}
 
   ConversionStatus run() {
-    char* const readArea = buffer_.data() + kCarryRoom;
-    size_t carried = 0;  // the bytes just before `readArea` that go on into it
     for (;;) {
-      const ReadResult read = input_.read(readArea, blockSize_);
+      const ReadResult read = input_.read(block_.data(), block_.size());
       if (read.failed) {
         return writer_.flush() ? ConversionStatus::ReadFailed : ConversionStatus::WriteFailed;
       }
-      at_ = runStart_ = readArea - carried;
-      end_ = readArea + read.bytes;
-      if (read.bytes == 0) {
-        // A line carried over that never ended is the last piece.
-        while (at_ < end_ && assemblePiece()) {
-        }
-        return finish();
-      }
+      if (read.bytes == 0) return finish();
+      at_ = runStart_ = block_.data();
+      end_ = at_ + read.bytes;
       if (!convertBlock()) return finish();
       endRun();
       if (writer_.failed()) return ConversionStatus::WriteFailed;
-      // A line that goes on past the block moves to just before the next
-      // read, so that it is converted where it lies like any other.
-      carried = static_cast<size_t>(end_ - at_);
-      std::memmove(readArea - carried, at_, carried);
     }
   }
 
  private:
-  // Room before each read for the line that the last block cut: more than a
-  // piece and its line end, and whole pages, so that the reads stay aligned.
-  static constexpr size_t kCarryRoom =
-      (kMaxPieceLength / AlignedBuffer::kAlignment + 2) * AlignedBuffer::kAlignment;
-
-  enum class Step {
-    Converted,   // the line was converted
-    RunsOn,      // the line goes on past the end of the block
-    NeedsPiece,  // the line needs the assembler
-  };
-
-  // Converts the block's lines; stops at a line that goes on past its end,
-  // leaving `at_` at its start. False when a 0x1A has ended the input.
+  // Converts the block up to its end; false when a 0x1A has ended the input.
   bool convertBlock() {
     while (at_ < end_) {
-      if (assembler_.empty()) {
-        const Step step = convertWholeLine();
-        if (step == Step::Converted) continue;
-        if (step == Step::RunsOn) return true;
-      }
+      if (assembler_.empty() && convertWholeLine()) continue;
       if (!assemblePiece()) return false;
     }
     return true;
@@ -116,16 +88,16 @@ class MapConverter final {
   enum class Ending { Lf, CrLf, None };
 
   // Converts the line at `at_` if it lies whole in the block and ends in LF
-  // or CR LF, or is cut by the piece limit, with no lone CR or 0x1A before.
-  // For any other line, writes nothing and says why.
-  Step convertWholeLine() {
+  // or CR LF, or is cut by the piece limit, with no lone CR or 0x1A before;
+  // returns false, having written nothing, for any other line.
+  bool convertWholeLine() {
     const char* const limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
     const LineScanner& scanner = filter_.inObject() ? scannerInside_ : scannerOutside_;
     char* copy = nullptr;
     LineScan line{};
     if (copyingLines_) {
       endRun();
-      copy = writer_.reserve(static_cast<size_t>(limit - at_) + LineScanner::kCopySlack + 2);
+      copy = writer_.reserve(static_cast<size_t>(limit - at_) + 2);
       line = scanner.scanCopying(at_, limit, copy);
     } else if (const char* const known = knownLineEnd(limit)) {
       line = {known, *at_ == '['};
@@ -134,19 +106,18 @@ class MapConverter final {
     }
     Ending ending = Ending::None;
     if (line.end == limit) {
-      if (static_cast<size_t>(limit - at_) < kMaxPieceLength) return Step::RunsOn;
+      // The block may end inside the line: the assembler carries it over.
+      if (static_cast<size_t>(limit - at_) < kMaxPieceLength) return false;
     } else if (*line.end == '\n') {
       ending = Ending::Lf;
     } else if (endsCrLfLine(line.end)) {
       ending = Ending::CrLf;
-    } else if (*line.end == '\r' && line.end + 1 == end_) {
-      return Step::RunsOn;  // its LF may be the next byte read
     } else {
-      return Step::NeedsPiece;  // a lone CR or a 0x1A
+      return false;  // a lone CR or a 0x1A, or a CR at the end of the block
     }
-    char* const lineEnd = buffer_.data() + (line.end - buffer_.data());
+    char* const lineEnd = block_.data() + (line.end - block_.data());
     if (!line.trigger || !filterChanges(lineEnd, ending)) writeUnchanged(lineEnd, ending, copy);
-    return Step::Converted;
+    return true;
   }
 
   // Where the line at `at_` ends, if it is a blank line or one of the
@@ -254,8 +225,7 @@ class MapConverter final {
   }
 
   ByteSource& input_;
-  const size_t blockSize_;
-  AlignedBuffer buffer_;  // kCarryRoom, then the block
+  AlignedBuffer block_;
   TextWriter writer_;
   LineFilter filter_;
   PieceAssembler assembler_;

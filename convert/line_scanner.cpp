@@ -1,102 +1,82 @@
 #include "convert/line_scanner.h"
 
-#include "convert/line_scanner_steps.h"
+#include <bit>
 
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
+#if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define TARVIK_LINE_SCANNER_SSE2 1
 #endif
 
 namespace tarvik {
-namespace line_steps {
 namespace {
 
-#if defined(TARVIK_LINE_SCANNER_SSE2)
-struct Sse2 {
-  static constexpr ptrdiff_t kStep = 16;
-  using Step = __m128i;
+constexpr uint8_t kLineEndClass = 1;
+constexpr uint8_t kTriggerClass = 2;
 
-  static Step load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-  static void store(char* to, Step step) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), step); }
-
-  class Bits {
-   public:
-    explicit Bits(const char* triggers)
-        : lastControl_(_mm_set1_epi8('\x1a')),
-          first_(_mm_set1_epi8(triggers[0])),
-          second_(_mm_set1_epi8(triggers[1])) {}
-
-    bool anyStop(Step step) const {
-      const __m128i all = _mm_or_si128(controls(step), marks(step));
-      return _mm_movemask_epi8(all) != 0;
-    }
-    StepBits bits(Step step) const {
-      return {static_cast<uint32_t>(_mm_movemask_epi8(controls(step))),
-              static_cast<uint32_t>(_mm_movemask_epi8(marks(step)))};
-    }
-
-   private:
-    // All ones where a byte is at most 0x1A, as an unsigned number.
-    __m128i controls(Step step) const {
-      return _mm_cmpeq_epi8(_mm_min_epu8(step, lastControl_), step);
-    }
-    __m128i marks(Step step) const {
-      return _mm_or_si128(_mm_cmpeq_epi8(step, first_), _mm_cmpeq_epi8(step, second_));
-    }
-
-    __m128i lastControl_, first_, second_;
-  };
-};
-constexpr Entry kSse2Entry = Loops<Sse2>::entry();
-#else
-// Without vectors: every line is scanned byte by byte on its own.
-constexpr Entry kByteEntry = {
-    [](const char* at, const char* limit, const char*, const uint8_t* classes) {
-      return scanBytes<false>(at, limit, nullptr, false, classes);
-    },
-    [](const char* at, const char* limit, char* out, const char*, const uint8_t* classes) {
-      return scanBytes<true>(at, limit, out, false, classes);
-    },
-};
-#endif
-
-// The entry points for this processor, chosen once.
-const Entry& chosenEntry() {
-#if defined(TARVIK_LINE_SCANNER_SSE2)
-  static const Entry& chosen =
-      (kAvx2Entry != nullptr && static_cast<bool>(__builtin_cpu_supports("avx2"))) ? *kAvx2Entry
-                                                                                   : kSse2Entry;
-  return chosen;
-#else
-  return kByteEntry;
-#endif
+// The bytes from `at` on, one at a time.
+template <bool kCopy>
+LineScan scanBytes(const char* at, const char* limit, char* out, bool trigger,
+                   const uint8_t* classes) {
+  for (; at < limit; ++at) {
+    const uint8_t byteClass = classes[static_cast<unsigned char>(*at)];
+    if (byteClass == kLineEndClass) break;
+    trigger = trigger || byteClass == kTriggerClass;
+    if constexpr (kCopy) *out++ = *at;
+  }
+  return {at, trigger};
 }
 
 }  // namespace
 
-#if !defined(TARVIK_LINE_SCANNER_AVX2_BUILT)
-const Entry* const kAvx2Entry = nullptr;
-#endif
-
-}  // namespace line_steps
-
-LineScanner::LineScanner(std::string_view triggers) : entry_(&line_steps::chosenEntry()) {
+LineScanner::LineScanner(std::string_view triggers) {
   triggers_.fill('\n');
   for (size_t i = 0; i < triggers.size() && i < kMaxTriggers; ++i) {
     triggers_[i] = triggers[i];
-    classes_[static_cast<unsigned char>(triggers[i])] = line_steps::kTriggerClass;
+    classes_[static_cast<unsigned char>(triggers[i])] = kTriggerClass;
   }
-  for (const char c : kLineEndBytes) {
-    classes_[static_cast<unsigned char>(c)] = line_steps::kLineEndClass;
+  for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
+}
+
+// 16 bytes a step: one bit per byte for the control bytes up to 0x1A (the
+// line-end bytes among them, found with one unsigned compare) and one for
+// the triggers. A control byte that ends no line, a tab say, is passed over
+// after a look at the table.
+template <bool kCopy>
+LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) const {
+  bool trigger = false;
+#if defined(TARVIK_LINE_SCANNER_SSE2)
+  const __m128i lastControl = _mm_set1_epi8('\x1a');
+  const __m128i first = _mm_set1_epi8(triggers_[0]);
+  const __m128i second = _mm_set1_epi8(triggers_[1]);
+  for (; limit - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if constexpr (kCopy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      out += 16;
+    }
+    auto controls = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes)));
+    const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))));
+    while (controls != 0) {
+      const int end = std::countr_zero(controls);
+      if (classes_[static_cast<unsigned char>(at[end])] == kLineEndClass) {
+        return {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
+      }
+      controls &= controls - 1;
+    }
+    trigger = trigger || marks != 0;
   }
+#endif
+  return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
 }
 
 LineScan LineScanner::scan(const char* begin, const char* limit) const {
-  return entry_->scan(begin, limit, triggers_.data(), classes_.data());
+  return scanWith<false>(begin, limit, nullptr);
 }
 
 LineScan LineScanner::scanCopying(const char* begin, const char* limit, char* out) const {
-  return entry_->scanCopying(begin, limit, out, triggers_.data(), classes_.data());
+  return scanWith<true>(begin, limit, out);
 }
 
 }  // namespace tarvik

@@ -6,9 +6,9 @@
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
 // This is the one place that chooses vector instructions. On x86-64 the scan
-// tests 32 bytes at a time with AVX2 where the processor has it (checked once
-// per process) and 16 at a time with SSE2, which every x86-64 processor has,
-// where it does not; elsewhere it tests one byte at a time through a table.
+// tests 16 bytes at a time with SSE2, which every x86-64 processor has;
+// elsewhere it tests one byte at a time through a table. (AVX2, 32 bytes a
+// step, gained 1 to 5 per cent on real maps: not worth a second variant.)
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
@@ -18,10 +18,6 @@
 #include <string_view>
 
 namespace tarvik {
-
-namespace line_steps {
-struct Entry;
-}  // namespace line_steps
 
 // The bytes at which the text-mode translation acts: a piece ends after a
 // line feed, a carriage return is dropped, and 0x1A ends the input.
@@ -35,8 +31,6 @@ struct LineScan {
 class LineScanner final {
  public:
   static constexpr size_t kMaxTriggers = 2;
-  // How far scanCopying() may write past the bytes it copies.
-  static constexpr size_t kCopySlack = 32;
 
   // A scanner for the trigger bytes `triggers` (none to kMaxTriggers).
   explicit LineScanner(std::string_view triggers);
@@ -44,14 +38,15 @@ class LineScanner final {
   // Scans [begin, limit). Reads nothing outside it.
   LineScan scan(const char* begin, const char* limit) const;
 
-  // As scan(), and copies the bytes before the end found to `out`. REQUIRES
-  // room at `out` for (limit - begin) + kCopySlack bytes: the copy may run
-  // that far past what it copies.
+  // As scan(), and copies the bytes before the end found to `out`, and may
+  // copy some after them too. REQUIRES room at `out` for (limit - begin)
+  // bytes.
   LineScan scanCopying(const char* begin, const char* limit, char* out) const;
 
  private:
-  // The loops for this processor's vector instructions.
-  const line_steps::Entry* entry_;
+  template <bool kCopy>
+  LineScan scanWith(const char* at, const char* limit, char* out) const;
+
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
   std::array<uint8_t, 256> classes_{};
   // The triggers, unused slots holding a line feed: a line ends at the first

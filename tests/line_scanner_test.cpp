@@ -34,7 +34,7 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
         EXPECT_EQ(static_cast<size_t>(scan.end - begin), expectedEnd) << name;
         EXPECT_EQ(scan.trigger, expectedTrigger) << name;
 
-        std::string copy(length + LineScanner::kCopySlack, '#');
+        std::string copy(length, '#');
         const LineScan copied = scanner.scanCopying(begin, begin + length, copy.data());
         EXPECT_EQ(static_cast<size_t>(copied.end - begin), expectedEnd) << "copying, " << name;
         EXPECT_EQ(copied.trigger, expectedTrigger) << "copying, " << name;
