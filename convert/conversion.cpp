@@ -35,19 +35,19 @@ bool isPiece(std::string_view text, std::string_view piece) {
 //
 // Most lines of a map lie whole in a block, end in LF or CR LF within the
 // piece limit and hold none of the filter's trigger bytes; they are scanned
-// once and written as they are: a CR LF line needs no change, so a run of
-// them goes out straight from the block, and an LF line is copied into the
+// once and written as they are: a CR LF line needs no change, so a stretch
+// of them goes out straight from the block, and an LF line is copied into the
 // writer's buffer as it is scanned, with the CR added. A line with a trigger
 // byte is filtered where it lies, and so is each piece of a line longer than
 // the piece limit. Only a line cut by the end of the block, or with a lone
 // CR or the 0x1A that ends the input, goes to the piece assembler, which
 // copies it and drops its CRs.
 //
-// The invariant of the loop over a block: everything before `runStart_` has
-// been handed to the writer or to the assembler; [runStart_, at_) are bytes
-// that keep their form, whole CR LF lines and pieces with no line end (the
-// run), not yet handed to the writer; `at_` is where the next line, or the
-// rest of the assembler's piece, starts.
+// The invariant of the loop over a block: everything before `pendingStart_`
+// has been handed to the writer or to the assembler; [pendingStart_, at_)
+// are the pending bytes, which keep their form (whole CR LF lines and pieces
+// with no line end) and are not yet handed to the writer; `at_` is where the
+// next line, or the rest of the assembler's piece, starts.
 class MapConverter final {
  public:
   MapConverter(ByteSource& input, ByteSink& output, const RunOptions& options, size_t blockSize)
@@ -65,10 +65,10 @@ class MapConverter final {
         return writer_.flush() ? ConversionStatus::ReadFailed : ConversionStatus::WriteFailed;
       }
       if (read.bytes == 0) return finish();
-      at_ = runStart_ = block_.data();
+      at_ = pendingStart_ = block_.data();
       end_ = at_ + read.bytes;
       if (!convertBlock()) return finish();
-      endRun();
+      writePending();
       if (writer_.failed()) return ConversionStatus::WriteFailed;
     }
   }
@@ -96,7 +96,7 @@ class MapConverter final {
     char* copy = nullptr;
     LineScan line{};
     if (copyingLines_) {
-      endRun();
+      writePending();
       copy = writer_.reserve(static_cast<size_t>(limit - at_) + 2);
       line = scanner.scanCopying(at_, limit, copy);
     } else if (const char* const known = knownLineEnd(limit)) {
@@ -159,15 +159,15 @@ class MapConverter final {
       text = filter_.filterLine(piece);
     }
     if (isPiece(text, piece)) return false;
-    endRun();
+    writePending();
     writer_.write(text);
-    at_ = runStart_ = after(lineEnd, ending);
+    at_ = pendingStart_ = after(lineEnd, ending);
     if (ending != Ending::None) copyingLines_ = ending == Ending::Lf;
     return true;
   }
 
   // Writes the line from `at_` to `lineEnd` as it stands: a CR LF line, or a
-  // piece with no line end, joins the run; an LF line gets its CR, copied
+  // piece with no line end, joins the pending bytes; an LF line gets its CR, copied
   // into `copy` already when that is set.
   void writeUnchanged(const char* lineEnd, Ending ending, char* copy) {
     const char* const next = after(lineEnd, ending);
@@ -182,11 +182,11 @@ class MapConverter final {
         // After a CR LF line, the lines to come are likely CR LF too.
         copyingLines_ = ending == Ending::Lf;
       }
-      runStart_ = next;
+      pendingStart_ = next;
     } else if (ending == Ending::Lf) {
-      endRun();
+      writePending();
       writer_.writeLine(std::string_view(at_, length));
-      runStart_ = next;
+      pendingStart_ = next;
       copyingLines_ = true;
     }
     at_ = next;
@@ -195,7 +195,7 @@ class MapConverter final {
   // Feeds the assembler from `at_`, and filters and writes the piece it
   // completes; false when a 0x1A has ended the input.
   bool assemblePiece() {
-    endRun();
+    writePending();
     switch (assembler_.feed(&at_, end_)) {
       case PieceAssembler::Fed::NeedMore:
         break;
@@ -206,16 +206,16 @@ class MapConverter final {
       case PieceAssembler::Fed::InputEnded:
         return false;
     }
-    runStart_ = at_;
+    pendingStart_ = at_;
     return true;
   }
 
-  // Hands the run to the writer.
-  void endRun() {
-    if (at_ > runStart_) {
-      writer_.writeRaw(std::string_view(runStart_, static_cast<size_t>(at_ - runStart_)));
+  // Hands the pending bytes to the writer.
+  void writePending() {
+    if (at_ > pendingStart_) {
+      writer_.writeRaw(std::string_view(pendingStart_, static_cast<size_t>(at_ - pendingStart_)));
     }
-    runStart_ = at_;
+    pendingStart_ = at_;
   }
 
   // At the end of the input: the last piece, if one is left, and the flush.
@@ -234,7 +234,7 @@ class MapConverter final {
   const LineScanner scannerInside_;
   const char* at_ = nullptr;
   const char* end_ = nullptr;
-  const char* runStart_ = nullptr;
+  const char* pendingStart_ = nullptr;
   // Whether the last line ended in a bare LF: lines are then copied as they
   // are scanned, which is what an LF line needs.
   bool copyingLines_ = false;

@@ -13,10 +13,10 @@ PieceAssembler::Fed PieceAssembler::feed(const char** at, const char* end) {
   while (in < end) {
     const size_t room = kMaxPieceLength - piece_.size();
     const char* limit = in + std::min(room, static_cast<size_t>(end - in));
-    const char* stop = lineEnds_.scan(in, limit).end;
-    piece_.append(in, static_cast<size_t>(stop - in));
-    in = stop;
-    if (stop == limit) {
+    const char* lineEnd = lineEnds_.scan(in, limit).end;
+    piece_.append(in, static_cast<size_t>(lineEnd - in));
+    in = lineEnd;
+    if (lineEnd == limit) {
       if (piece_.size() == kMaxPieceLength) {
         *at = in;
         return Fed::Piece;
@@ -24,7 +24,7 @@ PieceAssembler::Fed PieceAssembler::feed(const char** at, const char* end) {
       continue;  // limit == end
     }
     ++in;
-    switch (*stop) {
+    switch (*lineEnd) {
       case '\n':
         piece_.push_back('\n');
         *at = in;

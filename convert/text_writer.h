@@ -5,7 +5,7 @@
 // Text is gathered in a buffer and handed to the sink when the buffer is full
 // or on flush(). Bytes that already have their written form (writeRaw) are
 // copied in as they are, or, when there are many of them, handed to the sink
-// straight from where they lie, so that a long run of CR LF lines is never
+// straight from where they lie, so that a long stretch of CR LF lines is never
 // copied. The first failure of the sink is kept: from then on every call
 // returns false and nothing more is written.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
