@@ -22,26 +22,12 @@ class ByteSource {
   virtual ReadResult read(char* buffer, size_t capacity) = 0;
 };
 
-struct ByteSpan {
-  const char* data;
-  size_t size;
-};
-
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // Writes all `size` bytes, retrying short writes. Returns false on an error,
   // after which the sink may have taken any prefix of the bytes.
   virtual bool write(const char* data, size_t size) = 0;
-
-  // Writes the `count` spans one after the other, as write() would. Sinks
-  // that can gather several spans in one system call override this.
-  virtual bool writeSpans(const ByteSpan* spans, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      if (!write(spans[i].data, spans[i].size)) return false;
-    }
-    return true;
-  }
 };
 
 }  // namespace tarvik

@@ -2,12 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 
 namespace tarvik {
 namespace {
@@ -57,34 +54,6 @@ class PosixOutputFile final : public OutputFile {
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   bool write(const char* data, size_t size) override { return writeAll(fd_, data, size); }
-
-  bool writeSpans(const ByteSpan* spans, size_t count) override {
-    struct iovec vectors[IOV_MAX];
-    size_t next = 0;  // the first span not yet fully written
-    size_t done = 0;  // bytes of spans[next] already written
-    while (next < count) {
-      const size_t batch = std::min<size_t>(count - next, IOV_MAX);
-      for (size_t i = 0; i < batch; ++i) {
-        vectors[i].iov_base = const_cast<char*>(spans[next + i].data);
-        vectors[i].iov_len = spans[next + i].size;
-      }
-      vectors[0].iov_base = static_cast<char*>(vectors[0].iov_base) + done;
-      vectors[0].iov_len -= done;
-      const ssize_t written = ::writev(fd_, vectors, static_cast<int>(batch));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      // Step past what went out; a short write stops inside a span.
-      size_t left = static_cast<size_t>(written) + done;
-      while (next < count && left >= spans[next].size) {
-        left -= spans[next].size;
-        ++next;
-      }
-      done = left;
-    }
-    return true;
-  }
 
   bool close() override {
     const int fd = fd_;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,29 +68,6 @@ class WindowsOutputFile final : public OutputFile {
 
   bool write(const char* data, size_t size) override { return writeAll(handle_, data, size); }
 
-  // WriteFile gathers only into unbuffered files, so the spans are joined
-  // here into large writes instead of one system call each.
-  bool writeSpans(const ByteSpan* spans, size_t count) override {
-    if (!staging_) staging_ = std::make_unique<char[]>(kStagingSize);
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const char* data = spans[i].data;
-      size_t size = spans[i].size;
-      while (size > 0) {
-        if (used == kStagingSize) {
-          if (!write(staging_.get(), used)) return false;
-          used = 0;
-        }
-        const size_t room = std::min(size, kStagingSize - used);
-        std::memcpy(staging_.get() + used, data, room);
-        used += room;
-        data += room;
-        size -= room;
-      }
-    }
-    return used == 0 || write(staging_.get(), used);
-  }
-
   bool close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -99,9 +75,7 @@ class WindowsOutputFile final : public OutputFile {
   }
 
  private:
-  static constexpr size_t kStagingSize = size_t{1} << 20;
   HANDLE handle_;
-  std::unique_ptr<char[]> staging_;
 };
 
 // Standard output. The bytes come from run control in WTF-8, as the names
