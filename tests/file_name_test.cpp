@@ -82,8 +82,7 @@ const std::string kConverted =
     "[POI]\r\nType=0x0b00\r\nCity=Y\r\nLabel=карта 東京\r\n[END]\r\n"
     "[POLYLINE]\r\nType=0x2D\r\n[END]\r\n";
 
-const std::string kBanner =
-    withCrLf("Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n");
+const std::string kBanner = withCrLf(test::kBannerText);
 
 // What a successful run prints when it shows the map's name as `shown`.
 std::string succeeded(const std::string& shown) {

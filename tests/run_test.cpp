@@ -23,20 +23,10 @@ using test::RecordingKeyWait;
 using test::RecordingSink;
 using test::withCrLf;
 
-const std::string kBanner =
-    "Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n";
+const std::string kBanner(test::kBannerText);
 const std::string kAnnounced =
     "Open input file:  map.mp\nOpen output file: map.mp.vorn.mp\n\nProcessing...\n";
-const std::string kUsage =
-    "No arguments...\n\n"
-    "Usage: Tarvik.exe [-c MaxType] mpfile.mp \n\n"
-    "  mpfile.mp   - will be corrected BelmoraTypes of objects:\n"
-    "                POI:      0xF000-0xF600 -> 0x6800-0x6E00\n"
-    "                Lines:    0x3d-0x49 -> 0x2d-0x39\n"
-    "                Polygons: 0x80-0x93 -> 0x54-0x67\n"
-    "                          0x94-0x98 -> 0x21-0x25\n"
-    "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
-    "                for example: -c 0x0c00\n";
+const std::string kUsage(test::kUsageText);
 
 // Every run starts from a file system holding this map and nothing else.
 const std::string kMap = "[POI]\nType=0xF000\n[END]\n";

@@ -32,6 +32,21 @@ class TempDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 
+// What the tool prints first on every run, and its usage text, with LF line
+// ends, written here once for every test that checks what a run shows.
+inline constexpr std::string_view kBannerText =
+    "Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n";
+inline constexpr std::string_view kUsageText =
+    "No arguments...\n\n"
+    "Usage: Tarvik.exe [-c MaxType] mpfile.mp \n\n"
+    "  mpfile.mp   - will be corrected BelmoraTypes of objects:\n"
+    "                POI:      0xF000-0xF600 -> 0x6800-0x6E00\n"
+    "                Lines:    0x3d-0x49 -> 0x2d-0x39\n"
+    "                Polygons: 0x80-0x93 -> 0x54-0x67\n"
+    "                          0x94-0x98 -> 0x21-0x25\n"
+    "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
+    "                for example: -c 0x0c00\n";
+
 // `text` as a text-mode stream writes it: every line feed as CR LF.
 inline std::string withCrLf(std::string_view text) {
   std::string out;

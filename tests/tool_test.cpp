@@ -26,8 +26,7 @@ using test::ToolRun;
 using test::withCrLf;
 using test::writeFile;
 
-const std::string kBanner =
-    withCrLf("Tarvik. v.0.1\nBelmora to Quenlyn prepare\nCity indexing support\n\n\n");
+const std::string kBanner = withCrLf(test::kBannerText);
 
 std::string announced(const std::string& input) {
   return withCrLf("Open input file:  " + input + "\nOpen output file: " + input +
@@ -50,16 +49,7 @@ std::vector<std::string> filesIn(const TempDir& dir) {
 // No argument at all, an argument that ends in a blank (which must survive
 // the Windows command line) and a map missing on disk.
 TEST(ToolTest, EarlyFailuresTouchNoFile) {
-  const std::string usage = withCrLf(
-      "No arguments...\n\n"
-      "Usage: Tarvik.exe [-c MaxType] mpfile.mp \n\n"
-      "  mpfile.mp   - will be corrected BelmoraTypes of objects:\n"
-      "                POI:      0xF000-0xF600 -> 0x6800-0x6E00\n"
-      "                Lines:    0x3d-0x49 -> 0x2d-0x39\n"
-      "                Polygons: 0x80-0x93 -> 0x54-0x67\n"
-      "                          0x94-0x98 -> 0x21-0x25\n"
-      "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
-      "                for example: -c 0x0c00\n");
+  const std::string usage = withCrLf(test::kUsageText);
   const std::string badMaxType = withCrLf("Error in MaxCity\n\n");
   const std::string cannotOpenInput = withCrLf("Cannot open input file\n\n");
   const struct {
