@@ -37,10 +37,11 @@ LineScanner::LineScanner(std::string_view triggers) {
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
 }
 
-// 16 bytes a step: one bit per byte for the control bytes up to 0x1A (the
-// line-end bytes among them, found with one unsigned compare) and one for
-// the triggers. A control byte that ends no line, a tab say, is passed over
-// after a look at the table.
+// Two vectors of 16 bytes a step, then one: each byte is tested once for
+// the control bytes up to 0x1A (the line-end bytes among them, found with one
+// unsigned compare) and for the triggers, and a step that holds neither, the
+// common step inside a long line, costs one test. A control byte that ends no
+// line, a tab say, is passed over after a look at the table.
 template <bool kCopy>
 LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) const {
   bool trigger = false;
@@ -48,24 +49,59 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
   const __m128i lastControl = _mm_set1_epi8('\x1a');
   const __m128i first = _mm_set1_epi8(triggers_[0]);
   const __m128i second = _mm_set1_epi8(triggers_[1]);
-  for (; limit - at >= 16; at += 16) {
+  const auto controlsIn = [&](__m128i bytes) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+  };
+  const auto marksIn = [&](__m128i bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
+  };
+  const auto bitsOf = [](__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+           static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+  };
+  // Looks for the end among the control bits of a step; false to go on.
+  const auto endIn = [&](uint32_t controls, uint32_t marks, LineScan* found) {
+    while (controls != 0) {
+      const int end = std::countr_zero(controls);
+      if (classes_[static_cast<unsigned char>(at[end])] == kLineEndClass) {
+        *found = {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
+        return true;
+      }
+      controls &= controls - 1;
+    }
+    trigger = trigger || marks != 0;
+    return false;
+  };
+  LineScan found{};
+  for (; limit - at >= 32; at += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    if constexpr (kCopy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+      out += 32;
+    }
+    const __m128i lowControls = controlsIn(low);
+    const __m128i highControls = controlsIn(high);
+    const __m128i lowMarks = marksIn(low);
+    const __m128i highMarks = marksIn(high);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(lowControls, highControls), _mm_or_si128(lowMarks, highMarks));
+    if (_mm_movemask_epi8(stops) == 0) continue;
+    if (endIn(bitsOf(lowControls, highControls), bitsOf(lowMarks, highMarks), &found)) {
+      return found;
+    }
+  }
+  if (limit - at >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     if constexpr (kCopy) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
       out += 16;
     }
-    auto controls = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes)));
-    const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second))));
-    while (controls != 0) {
-      const int end = std::countr_zero(controls);
-      if (classes_[static_cast<unsigned char>(at[end])] == kLineEndClass) {
-        return {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
-      }
-      controls &= controls - 1;
-    }
-    trigger = trigger || marks != 0;
+    const auto controls = static_cast<uint32_t>(_mm_movemask_epi8(controlsIn(bytes)));
+    const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(marksIn(bytes)));
+    if (endIn(controls, marks, &found)) return found;
+    at += 16;
   }
 #endif
   return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());

@@ -6,9 +6,10 @@
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
 // This is the one place that chooses vector instructions. On x86-64 the scan
-// tests 16 bytes at a time with SSE2, which every x86-64 processor has;
-// elsewhere it tests one byte at a time through a table. (AVX2, 32 bytes a
-// step, gained 1 to 5 per cent on real maps: not worth a second variant.)
+// tests 32 bytes a step with SSE2, which every x86-64 processor has, as two
+// 16-byte vectors with one branch for both; elsewhere it tests one byte at a
+// time through a table. (AVX2 gained 1 to 5 per cent on real maps: not worth
+// a second variant.)
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
