@@ -14,10 +14,13 @@ namespace tarvik {
 
 enum class ConversionStatus { Done, ReadFailed, WriteFailed };
 
-// Blocks of 1 MiB read a map from the page cache as fast as larger ones and
-// keep the peak resident size near 3 MiB: the block, the writer's buffer and
-// the program.
-inline constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+// A block of 256 KiB is likely still in the processor's cache when the
+// scan reads it after the copy from the page cache: on LF and long-line maps
+// it converts a few per cent faster than a block of 1 MiB, and as fast on
+// CR LF ones, which smaller blocks slow down with more reads and writes.
+// The peak resident size stays near 2 MiB: the block, the writer's buffer
+// and the program.
+inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 
 // Converts all of `input` into `output`, reading blocks of up to
 // `blockSize` (> 0) bytes on the caller's thread. Reads nothing after a
