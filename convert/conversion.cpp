@@ -27,6 +27,10 @@ class LineFeedForCarriageReturn final {
   char* const at_;
 };
 
+// An LF line is copied as it is scanned into room reserved in the writer's
+// buffer: the buffer must hold the longest piece and its CR LF.
+static_assert(TextWriter::kDefaultCapacity >= kMaxPieceLength + 2);
+
 bool isPiece(std::string_view text, std::string_view piece) {
   return text.data() == piece.data() && text.size() == piece.size();
 }

@@ -29,11 +29,7 @@ bool TextWriter::writeLine(std::string_view content) {
 }
 
 bool TextWriter::writeRaw(std::string_view bytes) {
-  if (bytes.size() < kDirectWrite) {
-    copy(bytes.data(), bytes.size());
-  } else if (flush() && !sink_.write(bytes.data(), bytes.size())) {
-    failed_ = true;
-  }
+  copy(bytes.data(), bytes.size());
   return !failed_;
 }
 

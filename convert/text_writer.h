@@ -3,11 +3,9 @@
 // is changed and nothing is appended at the end.
 //
 // Text is gathered in a buffer and handed to the sink when the buffer is full
-// or on flush(). Bytes that already have their written form (writeRaw) are
-// copied in as they are, or, when there are many of them, handed to the sink
-// straight from where they lie, so that a long stretch of CR LF lines is never
-// copied. The first failure of the sink is kept: from then on every call
-// returns false and nothing more is written.
+// or on flush(); bytes that already have their written form (writeRaw) are
+// copied in as they are. The first failure of the sink is kept: from then on
+// every call returns false and nothing more is written.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
@@ -21,9 +19,10 @@ namespace tarvik {
 
 class TextWriter final {
  public:
-  static constexpr size_t kDefaultCapacity = size_t{512} << 10;
-  // Raw bytes from this many on bypass the buffer.
-  static constexpr size_t kDirectWrite = size_t{64} << 10;
+  // Copying everything through a buffer this size, which stays in the
+  // processor's cache, costs less than writing large stretches of the input
+  // straight from where they lie.
+  static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // `sink` must outlive the writer. `capacity` is the size of the buffer (at
   // least 2 bytes are used whatever is asked).

@@ -33,9 +33,8 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
 }
 
 TEST(TextWriterTest, WritesLinesRawBytesAndReservedTextInOrder) {
-  // Raw bytes from kDirectWrite on bypass the buffer: they must still come
-  // after what was buffered before them.
-  const std::string large(TextWriter::kDirectWrite, 'L');
+  // Raw bytes larger than the buffer go out in order with the rest.
+  const std::string large(TextWriter::kDefaultCapacity + 7, 'L');
   for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
     StringSink sink;
     TextWriter writer(sink, capacity);
