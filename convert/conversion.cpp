@@ -40,8 +40,8 @@ bool isPiece(std::string_view text, std::string_view piece) {
 // Most lines of a map lie whole in a block, end in LF or CR LF within the
 // piece limit and hold none of the filter's trigger bytes; they are scanned
 // once and written as they are: a CR LF line needs no change, so a stretch
-// of them goes out straight from the block, and an LF line is copied into the
-// writer's buffer as it is scanned, with the CR added. A line with a trigger
+// of them is handed to the writer with one copy, and an LF line is copied
+// into the writer's buffer as it is scanned, with the CR added. A line with a trigger
 // byte is filtered where it lies, and so is each piece of a line longer than
 // the piece limit. Only a line cut by the end of the block, or with a lone
 // CR or the 0x1A that ends the input, goes to the piece assembler, which
