@@ -41,11 +41,11 @@ bool isPiece(std::string_view text, std::string_view piece) {
 // piece limit and hold none of the filter's trigger bytes; they are scanned
 // once and written as they are: a CR LF line needs no change, so a stretch
 // of them is handed to the writer with one copy, and an LF line is copied
-// into the writer's buffer as it is scanned, with the CR added. A line with a trigger
-// byte is filtered where it lies, and so is each piece of a line longer than
-// the piece limit. Only a line cut by the end of the block, or with a lone
-// CR or the 0x1A that ends the input, goes to the piece assembler, which
-// copies it and drops its CRs.
+// into the writer's buffer as it is scanned, with the CR added. A line with
+// a trigger byte is filtered where it lies, and so is each piece of a line
+// longer than the piece limit. Only a line cut by the end of the block, or
+// with a lone CR or the 0x1A that ends the input, goes to the piece
+// assembler, which copies it and drops its CRs.
 //
 // The invariant of the loop over a block: everything before `pendingStart_`
 // has been handed to the writer or to the assembler; [pendingStart_, at_)

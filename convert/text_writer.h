@@ -19,9 +19,10 @@ namespace tarvik {
 
 class TextWriter final {
  public:
-  // Copying everything through a buffer this size, which stays in the
-  // processor's cache, costs less than writing large stretches of the input
-  // straight from where they lie.
+  // Every write but the last hands the sink a full buffer. With a buffer
+  // this size, which stays in the processor's cache, copying everything
+  // through it cost less than handing long stretches to the sink straight
+  // from the caller's memory, in writes of any size.
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // `sink` must outlive the writer. `capacity` is the size of the buffer (at
