@@ -10,11 +10,12 @@
 # The real-content rows are skipped when ../shared/maps is absent.
 #
 # Each map is made once and read from the page cache. The runs alternate
-# tarvik and dd; before every run the outputs are removed and the disk is
-# synced, so that no run pays for truncating or writing back an earlier
-# one's output. Prints medians of wall time, MB/s (10^6 bytes of input per
-# second), peak resident memory (GNU time's %M) and the median of the
-# per-round ratios tarvik/dd, the figure to compare.
+# tarvik and dd, each going first in every other round; before every run
+# the outputs are removed and the disk is synced, so that no run pays for
+# truncating or writing back an earlier one's output. Prints medians of
+# wall time, MB/s (10^6 bytes of input per second), peak resident memory
+# (GNU time's %M) and the median of the per-round ratios tarvik/dd, the
+# figure to compare.
 #
 # Environment: BUILD (build folder, default build), TOOL (the binary to
 # measure, default $BUILD/tarvik), RUNS (rounds, default 11), WORK (scratch
@@ -74,9 +75,17 @@ measure() {
   settle() { rm -f "$out" "$copy"; sync; }
   # warm-up
   "$tool" "$map" >/dev/null; dd if="$map" of="$copy" bs=1M status=none
-  for _ in $(seq "$runs"); do
-    settle; run_timed tarvik "$tool" "$map"
-    settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
+  local round
+  for round in $(seq "$runs"); do
+    # Whichever runs first in a round is about 1 % slower, so the two take
+    # turns at going first.
+    if ((round % 2)); then
+      settle; run_timed tarvik "$tool" "$map"
+      settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
+    else
+      settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
+      settle; run_timed tarvik "$tool" "$map"
+    fi
     paste -d' ' <(tail -n1 "$work/tarvik.times") <(tail -n1 "$work/dd.times") |
       awk '{ print $1 / $3 }' >>"$work/ratios"
   done
