@@ -39,31 +39,6 @@ int hexDigitsFor(SectionKind kind) {
   return kind == SectionKind::Poi ? 4 : 2;
 }
 
-bool isDecimalDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool isHexDigit(char c) {
-  const char lower = static_cast<char>(c | 0x20);
-  return isDecimalDigit(c) || (lower >= 'a' && lower <= 'f');
-}
-
-// Whether `next`, the byte right after `window`, carries on the number that
-// the window holds (the window has read as an integer, so it holds a
-// non-blank). The window's first non-blank tells the number's form: a
-// hexadecimal prefix, or a sign or digit of a decimal number; a lone "0" may
-// also be the start of the prefix "0x".
-bool continuesNumber(std::string_view window, char next) {
-  std::string_view number = window;
-  while (number.front() == ' ') number.remove_prefix(1);
-  const char first = number.front();
-  const bool hex = first == '$' || first == 'x' || first == 'X' ||
-                   (first == '0' && number.size() >= 2 && (number[1] == 'x' || number[1] == 'X'));
-  if (hex) return isHexDigit(next);
-  if (isDecimalDigit(next)) return true;
-  return number == "0" && (next == 'x' || next == 'X');
-}
-
 }  // namespace
 
 std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
@@ -80,7 +55,7 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
   // for another code: it is left as it came, like a window that holds no
   // integer. Most Type lines end with the window, so the test is rarely made.
   const size_t windowEnd = kPrefixLength + kWindowLength;
-  if (line.size() > windowEnd && continuesNumber(window, line[windowEnd])) return piece;
+  if (line.size() > windowEnd && continuesInteger(window, line[windowEnd])) return piece;
 
   const Remap remap = remapCode(*code, kind);
   const bool city =

@@ -89,6 +89,17 @@ std::optional<int32_t> readInteger(std::string_view text) {
   }
 }
 
+bool continuesInteger(std::string_view text, char next) {
+  std::string_view number = text;
+  while (number.front() == ' ') number.remove_prefix(1);
+  const char first = number.front();
+  const bool hex = first == '$' || first == 'x' || first == 'X' ||
+                   (first == '0' && number.size() >= 2 && (number[1] == 'x' || number[1] == 'X'));
+  if (hex) return hexDigitValue(next) >= 0;
+  if (isDecimalDigit(next)) return true;
+  return number == "0" && (next == 'x' || next == 'X');
+}
+
 char* writeHex(char* out, int32_t value, int minDigits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   int count = 1;

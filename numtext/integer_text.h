@@ -22,6 +22,13 @@ namespace tarvik {
 // outside the int32_t range, more than eight significant hexadecimal digits).
 std::optional<int32_t> readInteger(std::string_view text);
 
+// Whether `next`, the byte right after `text`, would carry on the number
+// that `text` holds, so that `text` is only the start of a longer one.
+// REQUIRES: readInteger(text) has a value. After a hexadecimal number that
+// is a further hexadecimal digit; after a decimal one, a decimal digit, or
+// the "x" of the prefix "0x" when the number is a lone "0".
+bool continuesInteger(std::string_view text, char next);
+
 // Writes `value`, taken as an unsigned 32-bit number, to `out` as upper-case
 // hexadecimal digits without prefix and without leading zeros, padded on the
 // left with '0' to at least `minDigits` characters; never truncates. `out`
