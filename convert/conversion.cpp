@@ -51,7 +51,9 @@ bool isPiece(std::string_view text, std::string_view piece) {
 // has been handed to the writer or to the assembler; [pendingStart_, at_)
 // are the pending bytes, which keep their form (whole CR LF lines and pieces
 // with no line end) and are not yet handed to the writer; `at_` is where the
-// next line, or the rest of the assembler's piece, starts.
+// next line, or the rest of the assembler's piece, starts. While lines are
+// copied as they are scanned (`copyingLines_`), nothing is pending: each
+// such line is handed to the writer as it is scanned.
 class MapConverter final {
  public:
   MapConverter(ByteSource& input, ByteSink& output, const RunOptions& options, size_t blockSize)
@@ -100,7 +102,6 @@ class MapConverter final {
     char* copy = nullptr;
     LineScan line{};
     if (copyingLines_) {
-      writePending();
       copy = writer_.reserve(static_cast<size_t>(limit - at_) + 2);
       line = scanner.scanCopying(at_, limit, copy);
     } else if (const char* const known = knownLineEnd(limit)) {
@@ -170,9 +171,10 @@ class MapConverter final {
     return true;
   }
 
-  // Writes the line from `at_` to `lineEnd` as it stands: a CR LF line, or a
-  // piece with no line end, joins the pending bytes; an LF line gets its CR, copied
-  // into `copy` already when that is set.
+  // Writes the line from `at_` to `lineEnd` as it stands. When `copy` is set,
+  // the line is already copied there and is committed, an LF or CR LF line
+  // with CR LF. Otherwise a CR LF line, or a piece with no line end, joins
+  // the pending bytes, and an LF line is written with its CR added.
   void writeUnchanged(const char* lineEnd, Ending ending, char* copy) {
     const char* const next = after(lineEnd, ending);
     const auto length = static_cast<size_t>(lineEnd - at_);

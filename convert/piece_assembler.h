@@ -1,5 +1,7 @@
-// Cuts the line pieces the converter sees out of the raw bytes of a text
-// file, fed to it in blocks of any size.
+// Cuts line pieces out of the raw bytes of a text file, fed to it in blocks
+// of any size. The converter cuts most pieces where they lie in its block
+// and hands the assembler only the lines it cannot: one cut by the end of a
+// block, or one with a lone CR or the 0x1A that ends the input.
 //
 // Text-mode translation first: every carriage return (0x0D) is dropped
 // wherever it stands, and a 0x1A byte ends the input (it and all that

@@ -2,10 +2,11 @@
 // use: every line feed goes out as carriage return + line feed. Nothing else
 // is changed and nothing is appended at the end.
 //
-// Text is gathered in a buffer and handed to the sink when the buffer is full
-// or on flush(); bytes that already have their written form (writeRaw) are
-// copied in as they are. The first failure of the sink is kept: from then on
-// every call returns false and nothing more is written.
+// Text is gathered in a buffer and handed to the sink when the buffer is
+// full, when reserve() asks for more room than is left, or on flush();
+// bytes that already have their written form (writeRaw) are copied in as
+// they are. The first failure of the sink is kept: from then on every call
+// returns false and nothing more is written.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
@@ -19,10 +20,11 @@ namespace tarvik {
 
 class TextWriter final {
  public:
-  // Every write but the last hands the sink a full buffer. With a buffer
-  // this size, which stays in the processor's cache, copying everything
-  // through it cost less than handing long stretches to the sink straight
-  // from the caller's memory, in writes of any size.
+  // Copied text fills the buffer before the sink gets it; only reserve() and
+  // flush() hand it over earlier. With a buffer this size, which stays in
+  // the processor's cache, copying everything through it cost less than
+  // handing long stretches to the sink straight from the caller's memory,
+  // in writes of any size.
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // `sink` must outlive the writer. `capacity` is the size of the buffer (at
