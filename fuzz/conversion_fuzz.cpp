@@ -1,8 +1,8 @@
 // Fuzzes the whole conversion in memory: reading with the text-mode
 // translation, the line filter and the writing, on arbitrary bytes and
-// options. The first six bytes choose the options and
-// the block size; the rest is the map. Each input is checked for
-// properties, not only for crashes:
+// options. The first six bytes choose the options and the block size; the
+// rest is the map. Each input is checked for properties, not only for
+// crashes:
 // - the result equals the slow reference model of the tests;
 // - it equals a plain loop that filters the pieces one by one, and a piece
 //   that holds neither "Type" nor "typeset=" in any case comes out unchanged;
@@ -11,7 +11,6 @@
 //   piece that ends a line exactly one;
 // - converting the same input again, with other blocks and reads, gives the
 //   same bytes.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,6 @@
 // Fuzzes readInteger against a slow model of the same rules, and writeHex
 // against std::to_chars.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
