@@ -26,7 +26,8 @@ class Console {
 // Messages as a text stream (line feeds as CR LF) on a byte sink: the tool
 // gives it standard output, whether that is a terminal, and the platform's
 // key wait. On a terminal every message reaches the sink as soon as it is
-// printed; otherwise messages are buffered until waitForKey() or finish().
+// printed; otherwise messages are buffered, up to 4 KiB at a time, until
+// waitForKey() or finish().
 // Failures of the sink are ignored, as there is nowhere to report them: the
 // key wait happens all the same.
 class TextConsole final : public Console {

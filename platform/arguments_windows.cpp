@@ -15,7 +15,7 @@ std::string wtf8FromWide(std::wstring_view wide) {
   return wtf8FromUtf16(std::u16string(wide.begin(), wide.end()));
 }
 
-// The C runtime's arguments, which it decoded from the ANSI code page: the
+// The C runtime's arguments, bytes in the ANSI code page, decoded here: the
 // fallback for a system that cannot split the wide command line.
 std::vector<std::string> argumentsFromAnsi(int argc, char** argv) {
   std::vector<std::string> args;

@@ -26,7 +26,9 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // Writes all `size` bytes, retrying short writes. Returns false on an error,
-  // after which the sink may have taken any prefix of the bytes.
+  // after which the sink may have taken any prefix of the bytes. (A sink that
+  // converts text may keep the start of a character cut off at the end until
+  // the next write completes it: platform/wide_text_sink.h.)
   virtual bool write(const char* data, size_t size) = 0;
 };
 

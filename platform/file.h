@@ -1,7 +1,9 @@
 // Files as the tool needs them: one existing input read from start to end,
 // one output created or truncated beside it, and standard output for the
-// messages. All are raw byte streams; line-end translation happens above
-// them, the same on every platform. Neither file is locked.
+// messages. None of them translates line ends: that happens above them, the
+// same on every platform. The two files are raw byte streams; standard
+// output on Windows converts its text to the console's or the code page's
+// encoding (see standardOutput()). Neither file is locked.
 //
 // Each platform provides these in a file of its own (file_posix.cpp, ...).
 #ifndef TARVIK_PLATFORM_FILE_H_

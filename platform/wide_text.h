@@ -25,7 +25,8 @@ std::string wtf8FromUtf16(std::u16string_view text);
 // lead surrogate directly followed by a three-byte trail surrogate gives the
 // pair they make, as joining two such strings in UTF-16 would. A byte that
 // starts no well-formed sequence (a stray continuation byte, an overlong or
-// out-of-range form, a sequence cut short) becomes one U+FFFD.
+// out-of-range form) becomes one U+FFFD, and so does the well-formed start
+// of a sequence cut short, however many bytes it has.
 std::u16string utf16FromWtf8(std::string_view bytes);
 
 // The length of the longest prefix of `bytes` that does not end inside a
