@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -38,6 +37,7 @@ namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fileNames;
 using test::readFile;
 using test::runTool;
 using test::TempDir;
@@ -82,21 +82,9 @@ const std::string kConverted =
     "[POI]\r\nType=0x0b00\r\nCity=Y\r\nLabel=карта 東京\r\n[END]\r\n"
     "[POLYLINE]\r\nType=0x2D\r\n[END]\r\n";
 
-const std::string kBanner = withCrLf(test::kBannerText);
-
 // What a successful run prints when it shows the map's name as `shown`.
 std::string succeeded(const std::string& shown) {
-  return kBanner + withCrLf("Open input file:  " + shown + "\nOpen output file: " + shown +
-                            ".vorn.mp\n\nProcessing...\n\nDONE!\n");
-}
-
-std::vector<std::string> filesIn(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return withCrLf(test::succeededText(shown));
 }
 
 struct NameCase {
@@ -118,7 +106,7 @@ void checkNames(const std::vector<NameCase>& cases) {
     const ToolRun run = runTool({"-c", "0x0c00", c.name}, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << label;
     const std::string output = c.name + ".vorn.mp";
-    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{c.name, output})) << label;
+    EXPECT_EQ(fileNames(dir), (std::vector<std::string>{c.name, output})) << label;
     EXPECT_EQ(readFile(dir.file(output)), kConverted) << label;
     EXPECT_EQ(readFile(dir.file(c.name)), kMap) << label;
     // The names are shown exactly as given on POSIX systems.
@@ -183,13 +171,7 @@ std::string runOnTerminal(const std::vector<std::string>& args, const std::strin
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "(no terminal)";
   const std::string slavePath = ::ptsname(master);
 
-  std::vector<std::string> argvStrings;
-  if (test::runsWindowsTool()) {
-    argvStrings = {TARVIK_WINE_RUN, std::getenv("TARVIK_WINE_TOOL")};
-  } else {
-    argvStrings = {test::toolPath()};
-  }
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argvStrings = test::toolCommand(args);
   std::vector<char*> argv;
   argv.reserve(argvStrings.size() + 1);
   for (std::string& arg : argvStrings) argv.push_back(arg.data());

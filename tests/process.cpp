@@ -19,20 +19,24 @@ bool runsWindowsTool() {
   return std::getenv("TARVIK_WINE_TOOL") != nullptr;
 }
 
+std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (runsWindowsTool()) {
+    command = {TARVIK_WINE_RUN, std::getenv("TARVIK_WINE_TOOL")};
+  } else {
+    command = {toolPath()};
+  }
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
                 double timeLimitSeconds) {
   ToolRun run;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> argvStrings;
-  if (runsWindowsTool()) {
-    argvStrings.emplace_back(TARVIK_WINE_RUN);
-    argvStrings.emplace_back(std::getenv("TARVIK_WINE_TOOL"));
-  } else {
-    argvStrings.push_back(toolPath());
-  }
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argvStrings = toolCommand(args);
   std::vector<char*> argv;
   argv.reserve(argvStrings.size() + 1);
   for (std::string& arg : argvStrings) argv.push_back(arg.data());

@@ -27,6 +27,10 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
 // The path of the built tool.
 std::string toolPath();
 
+// The command that runs the tool with `args`: the built tool, or the Wine
+// script and tarvik.exe (see runsWindowsTool()), then the arguments.
+std::vector<std::string> toolCommand(const std::vector<std::string>& args);
+
 // True when the runs go to the Windows build of the tool under Wine
 // (TARVIK_WINE_TOOL names its tarvik.exe); tests of POSIX-only faults then
 // skip.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "mapfilter/section_kind.h"
 #include "numtext/integer_text.h"
 #include "tests/test_support.h"
 

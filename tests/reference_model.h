@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "mapfilter/run_options.h"
-#include "mapfilter/section_kind.h"
 
 namespace tarvik::test {
 

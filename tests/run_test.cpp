@@ -24,8 +24,7 @@ using test::RecordingSink;
 using test::withCrLf;
 
 const std::string kBanner(test::kBannerText);
-const std::string kAnnounced =
-    "Open input file:  map.mp\nOpen output file: map.mp.vorn.mp\n\nProcessing...\n";
+const std::string kAnnounced = test::announcedText("map.mp");
 const std::string kUsage(test::kUsageText);
 
 // Every run starts from a file system holding this map and nothing else.

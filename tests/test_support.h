@@ -1,5 +1,6 @@
 // Helpers shared by the tests: a scoped temporary folder, whole-file reads
-// and writes, and in-memory byte streams that can be told to fail.
+// and writes, the texts a run prints, the folder of real maps, and in-memory
+// byte streams that can be told to fail.
 #ifndef TARVIK_TESTS_TEST_SUPPORT_H_
 #define TARVIK_TESTS_TEST_SUPPORT_H_
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/byte_stream.h"
 
@@ -31,6 +33,8 @@ class TempDir {
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
+// The names of the entries of `dir`, sorted.
+std::vector<std::string> fileNames(const TempDir& dir);
 
 // What the tool prints first on every run, and its usage text, with LF line
 // ends, written here once for every test that checks what a run shows.
@@ -46,6 +50,17 @@ inline constexpr std::string_view kUsageText =
     "                          0x94-0x98 -> 0x21-0x25\n"
     "  -c MaxType  - will set property City=Y for POI that Type <= MaxType\n"
     "                for example: -c 0x0c00\n";
+
+// What a run prints, with LF line ends, once it has opened both files of
+// the map `input`, and what it prints in all when it converts the map.
+inline std::string announcedText(std::string_view input) {
+  const std::string name(input);
+  return "Open input file:  " + name + "\nOpen output file: " + name +
+         ".vorn.mp\n\nProcessing...\n";
+}
+inline std::string succeededText(std::string_view input) {
+  return std::string(kBannerText) + announcedText(input) + "\nDONE!\n";
+}
 
 // `text` as a text-mode stream writes it: every line feed as CR LF.
 inline std::string withCrLf(std::string_view text) {

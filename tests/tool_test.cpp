@@ -19,6 +19,7 @@ namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fileNames;
 using test::readFile;
 using test::runTool;
 using test::TempDir;
@@ -29,21 +30,11 @@ using test::writeFile;
 const std::string kBanner = withCrLf(test::kBannerText);
 
 std::string announced(const std::string& input) {
-  return withCrLf("Open input file:  " + input + "\nOpen output file: " + input +
-                  ".vorn.mp\n\nProcessing...\n");
+  return withCrLf(test::announcedText(input));
 }
 
 std::string succeeded(const std::string& input) {
-  return kBanner + announced(input) + withCrLf("\nDONE!\n");
-}
-
-std::vector<std::string> filesIn(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return withCrLf(test::succeededText(input));
 }
 
 // No argument at all, an argument that ends in a blank (which must survive
@@ -67,7 +58,7 @@ TEST(ToolTest, EarlyFailuresTouchNoFile) {
     const std::string name = c.args.empty() ? "(no arguments)" : c.args.back();
     EXPECT_EQ(run.exitStatus, 1) << name;
     EXPECT_EQ(run.output, c.output) << name;
-    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.mp"}) << name;
+    EXPECT_EQ(fileNames(dir), std::vector<std::string>{"map.mp"}) << name;
   }
 }
 
