@@ -37,8 +37,10 @@ void LongLineMap::appendCoordinates(std::string& out, uint32_t pairs) {
   out += "Data0=";
   char pair[48];
   for (uint32_t i = 0; i < pairs; ++i) {
-    (void)std::snprintf(pair, sizeof pair, "%s(52.%05u,21.%05u)", i == 0 ? "" : ",", below(100000),
-                        below(100000));
+    // Drawn one at a time: the order of a call's arguments is the compiler's.
+    const uint32_t east = below(100000);
+    const uint32_t north = below(100000);
+    (void)std::snprintf(pair, sizeof pair, "%s(52.%05u,21.%05u)", i == 0 ? "" : ",", north, east);
     out += pair;
   }
   out += "\r\n";

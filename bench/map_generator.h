@@ -53,7 +53,7 @@
 //   lines in objects with T or [, besides
 //     Type and [END] (the filter wakes)    3.15%                3.10%
 //   points up to 0x0C00 (city-sized)       8.8%                 8.8%
-//   header sections                        9 (one a map)        266 (one in 360 KB)
+//   header sections                        9 (one a map)        266 (one in 376 KB)
 //
 // Two figures differ on purpose. Real content has almost no code in the
 // ranges that the converter moves (POI >= 0xF000, POLYLINE >= 0x3D, POLYGON

@@ -12,9 +12,11 @@ namespace tarvik::bench {
 namespace {
 
 // Coordinate pairs per Data line: the measured value at every fifth
-// percentile up to the 90th, at the 93rd, 95th, 97th, 98th and 99th, then steps at the measured
-// lengths of the longest lines, each as wide as one line of the real maps (1 in 3,072 polylines, 1
-// in 666 polygons), so that the mean and the share of lines over 65,535 bytes come out as measured.
+// percentile up to the 90th, at the 93rd, 95th, 97th, 98th and 99th, then
+// steps at the measured lengths of the longest lines, each as wide as the
+// real maps' lines of about that length (one to three polylines in 3,072;
+// one polygon in 666), so that the mean and the share of lines over 65,535
+// bytes come out as measured.
 constexpr Quantile kLinePairs[] = {
     {0, 1},          {50000, 2},      {100000, 2},   {150000, 2},   {200000, 2},    {250000, 3},
     {300000, 4},     {350000, 5},     {400000, 6},   {450000, 8},   {500000, 10},   {550000, 11},
@@ -100,27 +102,33 @@ void RealShapedMap::appendPoint(std::string& out) {
   appendData(out, 1);
 }
 
-void RealShapedMap::appendPolyline(std::string& out) {
-  out += "[POLYLINE]";
+void RealShapedMap::openObject(std::string& out, const ObjectOpening& opening) {
+  out += opening.header;
   end(out);
   if (random_.chance(kMovedShare)) {
-    line(out, "Type=0x%x", 0x3D + random_.below(0x13));
-  } else if (random_.chance(590000)) {
+    line(out, "Type=0x%x", opening.movedFirst + random_.below(opening.movedCount));
+  } else if (random_.chance(opening.lowShare)) {
     line(out, "Type=0x%x", 1 + random_.below(0xF));
   } else {
-    line(out, "Type=0x%x", 0x10 + random_.below(0x2D));
+    line(out, "Type=0x%x", 0x10 + random_.below(opening.highCount));
   }
-  if (random_.chance(88000)) appendLabel(out);
+  if (random_.chance(opening.labelShare)) appendLabel(out);
+}
+
+void RealShapedMap::appendPolyline(std::string& out) {
+  openObject(out, {"[POLYLINE]", 0x3D, 0x13, 590000, 0x2D, 88000});
   // The kinds of line the real maps hold, by the keys they carry: routable
   // roads, lines with a Levels key, lines with EndLevel and CityIdx, lines
-  // with EndLevel alone, lines with no other key.
+  // with EndLevel alone, lines with DirIndicator, lines with no other key.
   const uint32_t form = random_.below(1000000);
   uint32_t nodLines = 0;
   if (form < 382000) {
     line(out, "EndLevel=3");
     if (random_.chance(850000)) line(out, "CityIdx=%u", 1 + random_.below(2));
     line(out, "RoadID=%u", ++roadId_);
-    line(out, "RouteParam=%u,%u,0,0,0,0,0,0,0,0,0,0", random_.below(5), random_.below(5));
+    const uint32_t toll = random_.below(5);
+    const uint32_t speed = random_.below(5);
+    line(out, "RouteParam=%u,%u,0,0,0,0,0,0,0,0,0,0", speed, toll);
     nodLines = pick(random_, kNodLines);
   } else if (form < 623000) {
     line(out, "Levels=%u", 1 + random_.below(2));
@@ -141,21 +149,15 @@ void RealShapedMap::appendPolyline(std::string& out) {
 }
 
 void RealShapedMap::appendPolygon(std::string& out) {
-  out += "[POLYGON]";
-  end(out);
-  if (random_.chance(kMovedShare)) {
-    line(out, "Type=0x%x", 0x80 + random_.below(0x20));
-  } else if (random_.chance(113000)) {
-    line(out, "Type=0x%x", 1 + random_.below(0xF));
-  } else {
-    line(out, "Type=0x%x", 0x10 + random_.below(0x70));
-  }
-  if (random_.chance(414000)) appendLabel(out);
+  openObject(out, {"[POLYGON]", 0x80, 0x20, 113000, 0x70, 414000});
   // Areas with EndLevel and a Background line after the data, with
   // EndLevel alone, with a Levels key, with no other key.
   const uint32_t form = random_.below(1000000);
-  if (form < 563000) line(out, "EndLevel=%u", 3 + random_.below(2));
-  if (form >= 563000 && form < 865000) line(out, "Levels=%u", 1 + random_.below(2));
+  if (form < 563000) {
+    line(out, "EndLevel=%u", 3 + random_.below(2));
+  } else if (form < 865000) {
+    line(out, "Levels=%u", 1 + random_.below(2));
+  }
   appendData(out, valueAt(kAreaPairs, areaPairLevels_.next()));
   if (form < 405000) line(out, "Background=N");
 }
@@ -273,7 +275,9 @@ void RealShapedMap::appendStrayLines(std::string& out) {
       "arc radius",   "start bearing", "end bearing",  "step",
       "centre north", "centre east",   "sector width", "direction positive, interval"};
   for (uint32_t i = 1 + random_.below(6); i > 0; --i) {
-    line(out, "%s = %u.%u", kNames[random_.below(8)], random_.below(400), random_.below(10000));
+    const uint32_t fraction = random_.below(10000);
+    const uint32_t whole = random_.below(400);
+    line(out, "%s = %u.%u", kNames[random_.below(8)], whole, fraction);
   }
 }
 

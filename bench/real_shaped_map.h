@@ -39,6 +39,18 @@ class RealShapedMap final : public MapWriter {
   void appendFileList(std::string& out);
   void appendRestrictions(std::string& out);
   // The steps of an object (real_shaped_map.cpp).
+  // How a line or an area opens: its header, then a Type line (a moved code
+  // from `movedFirst` in kMovedShare, else one of 1 to 0xF in `lowShare`,
+  // else one of `highCount` from 0x10), then a label in `labelShare`.
+  struct ObjectOpening {
+    const char* header;
+    uint32_t movedFirst;
+    uint32_t movedCount;
+    uint32_t lowShare;  // millionths
+    uint32_t highCount;
+    uint32_t labelShare;  // millionths
+  };
+  void openObject(std::string& out, const ObjectOpening& opening);
   void appendPoint(std::string& out);
   void appendPolyline(std::string& out);
   void appendPolygon(std::string& out);

@@ -94,8 +94,12 @@ void RealShapedMap::appendRestrictions(std::string& out) {
     const uint32_t node = random_.below(20000);
     line(out, "[Restrict]");
     line(out, "Nod=%u", node);
-    line(out, "TraffPoints=%u,%u,%u", random_.below(20000), node, random_.below(20000));
-    line(out, "TraffRoads=%u,%u", random_.below(10000), random_.below(10000));
+    const uint32_t to = random_.below(20000);
+    const uint32_t from = random_.below(20000);
+    line(out, "TraffPoints=%u,%u,%u", from, node, to);
+    const uint32_t secondRoad = random_.below(10000);
+    const uint32_t firstRoad = random_.below(10000);
+    line(out, "TraffRoads=%u,%u", firstRoad, secondRoad);
     line(out, "Time=");
     line(out, "[END-Restrict]");
     end(out);
@@ -105,7 +109,9 @@ void RealShapedMap::appendRestrictions(std::string& out) {
 void RealShapedMap::appendZipCodes(std::string& out) {
   line(out, "[ZipCodes]");
   for (uint32_t i = 1, count = 50 + random_.below(130); i <= count; ++i) {
-    line(out, "ZipCode%u=%02u-%03u", i, random_.below(100), random_.below(1000));
+    const uint32_t local = random_.below(1000);
+    const uint32_t area = random_.below(100);
+    line(out, "ZipCode%u=%02u-%03u", i, area, local);
   }
   line(out, "[END-ZipCodes]");
   end(out);
@@ -115,9 +121,13 @@ void RealShapedMap::appendZipCodes(std::string& out) {
 void RealShapedMap::appendFileList(std::string& out) {
   line(out, "[SOURCES]");
   for (uint32_t i = 0, count = 50 + random_.below(110); i < count; ++i) {
-    line(out, "parts/QUEN%04u.layer%u.txt;5;%08x%08x%08x%08x;Belvik %u", random_.below(10000),
-         random_.below(8), random_.next(), random_.next(), random_.next(), random_.next(),
-         random_.below(100));
+    const uint32_t version = random_.below(100);
+    uint32_t digest[4];
+    for (int k = 3; k >= 0; --k) digest[k] = random_.next();
+    const uint32_t layer = random_.below(8);
+    const uint32_t sheet = random_.below(10000);
+    line(out, "parts/QUEN%04u.layer%u.txt;5;%08x%08x%08x%08x;Belvik %u", sheet, layer, digest[0],
+         digest[1], digest[2], digest[3], version);
   }
   line(out, "[END-SOURCES]");
   end(out);
