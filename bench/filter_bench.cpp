@@ -3,8 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/map_generator.h"
 #include "convert/conversion.h"
@@ -61,27 +62,23 @@ BENCHMARK(BM_ConvertMap)->ArgNames({"cities"})->Arg(0)->Arg(1)->Unit(benchmark::
 // The line filter alone, on pieces already cut.
 void BM_FilterLine(benchmark::State& state) {
   const std::string& map = benchMap();
-  // The generated map has no stray CRs, so dropping its CRs and cutting its
-  // lines at kMaxPieceLength bytes gives its pieces.
-  std::string clean;
-  clean.reserve(map.size());
-  for (char c : map) {
-    if (c != '\r') clean.push_back(c);
+  // The generated map has LF line ends and no CR, so its pieces are its
+  // lines cut at kMaxPieceLength bytes; they are cut before the timing.
+  std::vector<std::string_view> pieces;
+  for (size_t at = 0; at < map.size();) {
+    const size_t end = map.find('\n', at);
+    const size_t length =
+        std::min((end == std::string::npos ? map.size() : end + 1) - at, kMaxPieceLength);
+    pieces.push_back(std::string_view(map).substr(at, length));
+    at += length;
   }
   for (auto _ : state) {
     LineFilter filter(RunOptions{true, 0x0C00});
     size_t total = 0;
-    size_t at = 0;
-    while (at < clean.size()) {
-      const size_t end = clean.find('\n', at);
-      const size_t length =
-          std::min((end == std::string::npos ? clean.size() : end + 1) - at, kMaxPieceLength);
-      total += filter.filterLine(std::string_view(clean).substr(at, length)).size();
-      at += length;
-    }
+    for (const std::string_view piece : pieces) total += filter.filterLine(piece).size();
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * clean.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * map.size()));
 }
 BENCHMARK(BM_FilterLine)->Unit(benchmark::kMillisecond);
 

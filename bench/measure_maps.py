@@ -2,10 +2,11 @@
 """bench/measure_maps.py [MAP_OR_FOLDER...]: prints the shape of Polish-format
 maps, the figures that bench/map_generator.h compares its maps with.
 
-The maps are read as bench/run.sh reads them for its real-content rows: every
-.mp file of each folder (default ../shared/maps beside the project), in sorted
-name order, concatenated into one byte stream, so that each map counts in
-proportion to its bytes. Files given by name are taken in the order given:
+The maps are read in the order bench/run.sh joins them for its real-content
+rows, with their line ends as they are (run.sh then makes them all LF or all
+CR LF, and repeats the whole): every .mp file of each folder (default
+../shared/maps beside the project), in sorted name order, concatenated into
+one byte stream, so that each map counts in proportion to its bytes. Files given by name are taken in the order given:
 `python3 bench/measure_maps.py` measures the real maps,
 `python3 bench/measure_maps.py build/bench-work/generated-100MB.mp` a
 generated one.

@@ -38,7 +38,7 @@ command -v /usr/bin/time >/dev/null || { echo "needs GNU time (Debian package ti
 mkdir -p "$work"
 
 # make_real_map LINE_END OUT: the real maps repeated to SIZE_MB, with every
-# line end (CR LF, LF or a lone CR before LF) made LINE_END.
+# line end (an LF after any number of CRs) made LINE_END.
 make_real_map() {
   local line_end=$1 out=$2 unit=$work/real-unit.mp
   if [ "$line_end" = lf ]; then
@@ -70,10 +70,9 @@ measure() {
   local map=$1 label=$2 bytes
   bytes=$(stat -c %s "$map")
   rm -f "$work"/*.times "$work/ratios"
-  cat "$map" >/dev/null
   local out=$map.vorn.mp copy=$work/copy.mp
   settle() { rm -f "$out" "$copy"; sync; }
-  # warm-up
+  # warm-up, which also brings the map into the page cache
   "$tool" "$map" >/dev/null; dd if="$map" of="$copy" bs=1M status=none
   local round
   for round in $(seq "$runs"); do
@@ -102,18 +101,20 @@ measure() {
   printf '  median ratio tarvik/dd: %.3f\n\n' "$(median <"$work/ratios")"
 }
 
+# A map made earlier is used again while it is newer than what it was made
+# from (the folder of real maps, or the generator).
 for row in $rows; do
   map=$work/$row-${size_mb}MB.mp
   case $row in
     real-lf | real-crlf)
       [ -d "$real_maps" ] || { echo "$row: no $real_maps, skipped"; continue; }
-      [ -f "$map" ] || make_real_map "${row#real-}" "$map"
+      [ "$map" -nt "$real_maps" ] || make_real_map "${row#real-}" "$map"
       measure "$map" "real maps, ${row#real-} line ends" ;;
     generated)
-      [ -f "$map" ] || "$make_map" "$size_mb" "$map"
+      [ "$map" -nt "$make_map" ] || "$make_map" "$size_mb" "$map"
       measure "$map" "generated map" ;;
     long-lines)
-      [ -f "$map" ] || "$make_map" --long-lines "$size_mb" "$map"
+      [ "$map" -nt "$make_map" ] || "$make_map" --long-lines "$size_mb" "$map"
       measure "$map" "generated map with long lines" ;;
     *) echo "unknown row $row" >&2; exit 1 ;;
   esac
