@@ -1,5 +1,6 @@
 #include "convert/line_scanner.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -35,13 +36,24 @@ LineScanner::LineScanner(std::string_view triggers) {
     classes_[static_cast<unsigned char>(triggers[i])] = kTriggerClass;
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
+  // The first range of 32 byte values from 0x20 on that holds no trigger:
+  // 0x20 to 0x3F, the digits and punctuation of coordinates, for the
+  // triggers inside objects. Two triggers rule out two ranges at most.
+  const auto holdsTrigger = [&](uint8_t range) {
+    return std::any_of(triggers_.begin(), triggers_.end(), [&](char c) {
+      return (static_cast<uint8_t>(c) & kPlainRangeBits) == range;
+    });
+  };
+  while (holdsTrigger(plainRange_)) plainRange_ += 0x20;
 }
 
-// Two vectors of 16 bytes a step, then one: each byte is tested once for
-// the control bytes up to 0x1A (the line-end bytes among them, found with one
-// unsigned compare) and for the triggers, and a step that holds neither, the
-// common step inside a long line, costs one test. A control byte that ends no
-// line, a tab say, is passed over after a look at the table.
+// Two vectors of 16 bytes a step, then one. A step whose bytes all lie in
+// the plain range, the common step of a coordinate list, passes after one
+// test. Otherwise each byte is tested once for the control bytes up to 0x1A
+// (the line-end bytes among them, found with one unsigned compare) and for
+// the triggers, and a step that holds neither costs one more test. A control
+// byte that ends no line, a tab say, is passed over after a look at the
+// table.
 template <bool kCopy>
 LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) const {
   bool trigger = false;
@@ -49,6 +61,11 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
   const __m128i lastControl = _mm_set1_epi8('\x1a');
   const __m128i first = _mm_set1_epi8(triggers_[0]);
   const __m128i second = _mm_set1_epi8(triggers_[1]);
+  const __m128i rangeBits = _mm_set1_epi8(static_cast<char>(kPlainRangeBits));
+  const __m128i plainRange = _mm_set1_epi8(static_cast<char>(plainRange_));
+  const auto plainIn = [&](__m128i bytes) {
+    return _mm_cmpeq_epi8(_mm_and_si128(bytes, rangeBits), plainRange);
+  };
   const auto controlsIn = [&](__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
   };
@@ -81,6 +98,7 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
       out += 32;
     }
+    if (_mm_movemask_epi8(_mm_and_si128(plainIn(low), plainIn(high))) == 0xFFFF) continue;
     const __m128i lowControls = controlsIn(low);
     const __m128i highControls = controlsIn(high);
     const __m128i lowMarks = marksIn(low);

@@ -7,7 +7,10 @@
 //
 // This is the one place that chooses vector instructions. On x86-64 the scan
 // tests 32 bytes a step with SSE2, which every x86-64 processor has, as two
-// 16-byte vectors with one branch for both; elsewhere it tests one byte at a
+// 16-byte vectors with one branch for both, and first whether all 32 lie in
+// one range of byte values that holds neither a trigger nor a control byte
+// (for the triggers inside objects, the digits and punctuation of which
+// coordinate lists are made); elsewhere it tests one byte at a
 // time through a table. (AVX2 gained 1 to 5 per cent on real maps: not worth
 // a second variant.)
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
@@ -53,6 +56,10 @@ class LineScanner final {
   // The triggers, unused slots holding a line feed: a line ends at the first
   // line feed, so such a slot never counts before the end.
   std::array<char, kMaxTriggers> triggers_{};
+  // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
+  // plainRange_, which hold neither a trigger nor a control byte.
+  static constexpr uint8_t kPlainRangeBits = 0xE0;
+  uint8_t plainRange_ = 0x20;
 };
 
 }  // namespace tarvik
