@@ -47,9 +47,11 @@ LineScanner::LineScanner(std::string_view triggers) {
   while (holdsTrigger(plainRange_)) plainRange_ += 0x20;
 }
 
-// Two vectors of 16 bytes a step, then one. A step whose bytes all lie in
-// the plain range, the common step of a coordinate list, passes after one
-// test. Otherwise each byte is tested once for the control bytes up to 0x1A
+// One vector of 16 bytes first, since four lines of a real map in five
+// (Type, EndLevel, headers, ...) end within it; then two vectors a step, and
+// one for the tail. A two-vector step whose bytes all lie in the plain
+// range, the common step of a coordinate list, passes after one test.
+// Otherwise each byte is tested once for the control bytes up to 0x1A
 // (the line-end bytes among them, found with one unsigned compare) and for
 // the triggers, and a step that holds neither costs one more test. A control
 // byte that ends no line, a tab say, is passed over after a look at the
@@ -89,7 +91,21 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
     trigger = trigger || marks != 0;
     return false;
   };
+  // One vector: true if the line ends in it, else moves on past it.
+  const auto stepOf16 = [&](LineScan* found) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if constexpr (kCopy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      out += 16;
+    }
+    const auto controls = static_cast<uint32_t>(_mm_movemask_epi8(controlsIn(bytes)));
+    const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(marksIn(bytes)));
+    if (endIn(controls, marks, found)) return true;
+    at += 16;
+    return false;
+  };
   LineScan found{};
+  if (limit - at >= 16 && stepOf16(&found)) return found;
   for (; limit - at >= 32; at += 32) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
@@ -110,17 +126,7 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
       return found;
     }
   }
-  if (limit - at >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    if constexpr (kCopy) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      out += 16;
-    }
-    const auto controls = static_cast<uint32_t>(_mm_movemask_epi8(controlsIn(bytes)));
-    const auto marks = static_cast<uint32_t>(_mm_movemask_epi8(marksIn(bytes)));
-    if (endIn(controls, marks, &found)) return found;
-    at += 16;
-  }
+  if (limit - at >= 16 && stepOf16(&found)) return found;
 #endif
   return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
 }

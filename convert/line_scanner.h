@@ -5,14 +5,15 @@
 // A line ends at the first line-end byte: a line feed, a carriage return or
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
-// This is the one place that chooses vector instructions. On x86-64 the scan
-// tests 32 bytes a step with SSE2, which every x86-64 processor has, as two
-// 16-byte vectors with one branch for both, and first whether all 32 lie in
-// one range of byte values that holds neither a trigger nor a control byte
-// (for the triggers inside objects, the digits and punctuation of which
-// coordinate lists are made); elsewhere it tests one byte at a
-// time through a table. (AVX2 gained 1 to 5 per cent on real maps: not worth
-// a second variant.)
+// This is the one place that chooses vector instructions. On x86-64 the
+// scan uses SSE2, which every x86-64 processor has: one 16-byte vector
+// first, where most lines end, then 32 bytes a step as two vectors with one
+// branch for both. A step first checks whether all its bytes lie in one
+// range of byte values that holds neither a trigger nor a control byte (for
+// the triggers inside objects, the digits and punctuation that coordinate
+// lists are made of). Elsewhere the scan tests one byte at a time through a
+// table. (AVX2 gained 1 to 5 per cent on real maps: not worth a second
+// variant.)
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
