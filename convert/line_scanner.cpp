@@ -48,7 +48,7 @@ LineScanner::LineScanner(std::string_view triggers) {
 }
 
 // One vector of 16 bytes first, since four lines of a real map in five
-// (Type, EndLevel, headers, ...) end within it; then two vectors a step, and
+// (Type, EndLevel, CityIdx, ...) end within it; then two vectors a step, and
 // one for the tail. A two-vector step whose bytes all lie in the plain
 // range, the common step of a coordinate list, passes after one test.
 // Otherwise each byte is tested once for the control bytes up to 0x1A

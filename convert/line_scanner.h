@@ -8,12 +8,12 @@
 // This is the one place that chooses vector instructions. On x86-64 the
 // scan uses SSE2, which every x86-64 processor has: one 16-byte vector
 // first, where most lines end, then 32 bytes a step as two vectors with one
-// branch for both. A step first checks whether all its bytes lie in one
-// range of byte values that holds neither a trigger nor a control byte (for
-// the triggers inside objects, the digits and punctuation that coordinate
-// lists are made of). Elsewhere the scan tests one byte at a time through a
-// table. (AVX2 gained 1 to 5 per cent on real maps: not worth a second
-// variant.)
+// branch for both. Each 32-byte step first checks whether all its bytes lie
+// in one range of byte values that holds neither a trigger nor a control
+// byte (for the triggers inside objects, the digits and punctuation that
+// coordinate lists are made of). Elsewhere the scan tests one byte at a
+// time through a table. (AVX2 gained 1 to 5 per cent on real maps: not
+// worth a second variant.)
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 

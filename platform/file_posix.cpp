@@ -44,11 +44,19 @@ class PosixInputFile final : public InputFile {
   const int fd_;
 };
 
+// Cuts the file at `size`, which is never more than its own size, and so
+// gives back the disk blocks reserved past it. If that fails, the file is
+// whole all the same: only spare blocks stay allocated, which is not worth
+// failing a run for.
+void releaseBlocksPast(int fd, off_t size) {
+  [[maybe_unused]] const int result = ::ftruncate(fd, size);
+}
+
 class PosixOutputFile final : public OutputFile {
  public:
-  // Disk blocks may be reserved up to `reservedUpTo` bytes (reserveBlocks),
-  // past the end of what is written; 0 when none were asked for.
-  PosixOutputFile(int fd, off_t reservedUpTo) : fd_(fd), reservedUpTo_(reservedUpTo) {}
+  // `reserved` is how many bytes of disk blocks reserveBlocks() reserved
+  // for the file, past the end of what is written; 0 for none.
+  PosixOutputFile(int fd, off_t reserved) : fd_(fd), reserved_(reserved) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0) closeFile();
   }
@@ -63,8 +71,6 @@ class PosixOutputFile final : public OutputFile {
   bool closeFile() {
     const int fd = fd_;
     fd_ = -1;
-    // If this fails, the map is whole all the same: only spare blocks stay
-    // allocated, so the close is not reported as failed for it.
     releaseUnused(fd);
     // Linux releases the descriptor even when close fails, so no retry.
     return ::close(fd) == 0;
@@ -72,31 +78,34 @@ class PosixOutputFile final : public OutputFile {
 
   // Gives back the reserved blocks past the end of the file, when it came
   // out shorter than the reservation (a 0x1A that ended the input early,
-  // dropped carriage returns, a failed write). Cutting the file at its own
-  // size changes no byte of it. Returns false if that failed.
-  bool releaseUnused(int fd) const {
+  // dropped carriage returns, a failed write).
+  void releaseUnused(int fd) const {
     struct stat info;
-    if (reservedUpTo_ == 0 || ::fstat(fd, &info) != 0 || info.st_size >= reservedUpTo_) {
-      return true;
+    if (reserved_ > 0 && ::fstat(fd, &info) == 0 && info.st_size < reserved_) {
+      releaseBlocksPast(fd, info.st_size);
     }
-    return ::ftruncate(fd, info.st_size) == 0;
   }
 
   int fd_;
-  const off_t reservedUpTo_;
+  const off_t reserved_;
 };
 
-// Reserves disk blocks for an output of `size` bytes without changing the
-// file's size. With the blocks in place, the writes only fill them: ext4
-// then reserves no block page by page as it writes, which made whole runs
-// on maps in the page cache about 3 % faster, and the file is laid out in
-// one piece. A file system that cannot reserve is written without. Returns
-// how far blocks may now be reserved: a reservation that fails part way can
-// keep some, and the file gives them back when it is closed.
+// Reserves disk blocks for an output of `size` bytes in the empty file `fd`,
+// without changing its size, and returns how many bytes were reserved. With
+// the blocks in place, the writes only fill them: ext4 then reserves no
+// block page by page as it writes, which made whole runs on maps in the
+// page cache 3 to 6 % faster, and the file is laid out in one piece. Where
+// the file system cannot reserve, or the disk has no room for `size`
+// bytes, the file is written without, as before.
 off_t reserveBlocks(int fd, off_t size) {
 #if defined(__linux__)
-  if (size > 0) ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
-  return size;
+  if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return size;
+  // A reservation that fails for want of room can keep the blocks it got:
+  // they are given back at once, so that the run does not hold the disk's
+  // last free space while it writes.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && info.st_blocks > 0) releaseBlocksPast(fd, 0);
+  return 0;
 #else
   (void)fd;
   (void)size;

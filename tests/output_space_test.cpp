@@ -1,5 +1,6 @@
 // The disk space of an output: blocks reserved for it up front, as many as
-// its map has, are given back when the output comes out shorter.
+// its map has, are given back when the output comes out shorter, and an
+// older output's blocks go with it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +17,11 @@ namespace {
 
 using test::readFile;
 using test::TempDir;
-using test::withCrLf;
 
 // Whether the file system at `dir` can reserve blocks past a file's end:
 // where it cannot, nothing is reserved and nothing is left to give back.
 bool reservesBlocks(const TempDir& dir) {
+#if defined(__linux__)
   const std::string probe = dir.file("probe");
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -28,25 +29,59 @@ bool reservesBlocks(const TempDir& dir) {
   ::close(fd);
   ::unlink(probe.c_str());
   return reserved;
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
-TEST(OutputSpaceTest, AnOutputShorterThanItsMapKeepsNoSpareBlocks) {
-  if (test::runsWindowsTool()) GTEST_SKIP() << "blocks are reserved on Linux only";
-  TempDir dir;
-  if (!reservesBlocks(dir)) GTEST_SKIP() << "this file system reserves no blocks";
-  // The 0x1A ends the input after the object: the output is 30 bytes of a
-  // 4 MiB map.
-  std::string map = "[POI]\r\nType=0xF000\r\n[END]\r\n\x1a";
-  map.resize(4u << 20, 'x');
-  test::writeFile(dir.file("map.mp"), map);
+std::string repeated(std::string_view text, size_t times) {
+  std::string result;
+  for (size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
 
-  const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
-  ASSERT_EQ(run.exitStatus, 0) << run.output;
-  const std::string output = dir.file("map.mp.vorn.mp");
-  EXPECT_EQ(readFile(output), withCrLf("[POI]\nType=0x6800\n[END]\n"));
-  struct stat info {};
-  ASSERT_EQ(::stat(output.c_str(), &info), 0);
-  EXPECT_LE(info.st_blocks * 512, 64 << 10) << "blocks reserved for the whole map were kept";
+struct SpaceCase {
+  const char* name;
+  std::string map;
+  std::string output;
+};
+
+// Maps of about 2 MiB, so that spare blocks would show.
+constexpr size_t kLines = 120000;
+const SpaceCase kSpaceCases[] = {
+    {"an LF map, whose output is longer", repeated("; a comment line\n", kLines),
+     repeated("; a comment line\r\n", kLines)},
+    {"a CR LF map, whose output is as long", repeated("; a comment line\r\n", kLines),
+     repeated("; a comment line\r\n", kLines)},
+    {"lone CRs, which are dropped", repeated("; a\rb\rc\rd\r\n", 2 * kLines),
+     repeated("; abcd\r\n", 2 * kLines)},
+    {"a 0x1A after the first line", "; a comment line\r\n\x1a" + std::string(2u << 20, 'x'),
+     "; a comment line\r\n"},
+    {"an empty map", "", ""},
+};
+
+TEST(OutputSpaceTest, AnOutputKeepsOnlyTheBlocksItFills) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "blocks are reserved on Linux only";
+  for (const SpaceCase& c : kSpaceCases) {
+    for (const bool olderOutput : {false, true}) {
+      const std::string name = std::string(c.name) + (olderOutput ? ", over a longer output" : "");
+      TempDir dir;
+      if (!reservesBlocks(dir)) GTEST_SKIP() << "this file system reserves no blocks";
+      test::writeFile(dir.file("map.mp"), c.map);
+      const std::string output = dir.file("map.mp.vorn.mp");
+      if (olderOutput) test::writeFile(output, std::string(5u << 20, 'z'));
+
+      const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+      ASSERT_EQ(run.exitStatus, 0) << name << "\n" << run.output;
+      EXPECT_EQ(readFile(output), c.output) << name;
+      struct stat info {};
+      ASSERT_EQ(::stat(output.c_str(), &info), 0) << name;
+      // A file system may round its allocation up, but not by a map's worth.
+      constexpr off_t kSlack = 64 << 10;
+      EXPECT_LE(info.st_blocks * 512, info.st_size + kSlack) << name;
+    }
+  }
 }
 
 }  // namespace
