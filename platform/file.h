@@ -30,10 +30,13 @@ class OutputFile : public ByteSink {
   // Creates the file at `path`, or truncates it if it exists. Returns null
   // when it cannot be opened for writing, and also when `path` names the
   // same file as `input` (through a link, say), in which case nothing has
-  // been truncated.
+  // been truncated. Where the platform can, disk blocks for as many bytes
+  // as `input` has are reserved past the file's end, which leaves its size
+  // and bytes as they are.
   static std::unique_ptr<OutputFile> create(const std::string& path, const InputFile& input);
 
-  // Closes the file. Returns false if the close reports an error (data that
+  // Closes the file, first giving back the reserved blocks that the output
+  // did not fill. Returns false if the close reports an error (data that
   // did not reach the disk). Called at most once; the destructor closes a
   // file that was not closed and ignores the result.
   virtual bool close() = 0;

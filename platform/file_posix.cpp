@@ -102,7 +102,8 @@ off_t reserveBlocks(int fd, off_t size) {
   if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return size;
   // A reservation that fails for want of room can keep the blocks it got:
   // they are given back at once, so that the run does not hold the disk's
-  // last free space while it writes.
+  // last free space while it writes. Only then: on ext4 a truncation to
+  // zero makes close() write the file back at once (see create()).
   struct stat info;
   if (::fstat(fd, &info) == 0 && info.st_blocks > 0) releaseBlocksPast(fd, 0);
   return 0;

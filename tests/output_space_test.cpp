@@ -63,11 +63,11 @@ const SpaceCase kSpaceCases[] = {
 
 TEST(OutputSpaceTest, AnOutputKeepsOnlyTheBlocksItFills) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "blocks are reserved on Linux only";
+  if (!reservesBlocks(TempDir())) GTEST_SKIP() << "this file system reserves no blocks";
   for (const SpaceCase& c : kSpaceCases) {
     for (const bool olderOutput : {false, true}) {
       const std::string name = std::string(c.name) + (olderOutput ? ", over a longer output" : "");
       TempDir dir;
-      if (!reservesBlocks(dir)) GTEST_SKIP() << "this file system reserves no blocks";
       test::writeFile(dir.file("map.mp"), c.map);
       const std::string output = dir.file("map.mp.vorn.mp");
       if (olderOutput) test::writeFile(output, std::string(5u << 20, 'z'));
