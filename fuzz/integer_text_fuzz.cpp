@@ -1,4 +1,4 @@
-// Fuzzes readInteger against a slow model of the same rules, and writeHex
+// Fuzzes readInteger against a slow model of the same rules, and formatHex
 // against std::to_chars.
 #include <algorithm>
 #include <charconv>
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Room for the digits and more, to see that nothing after them changes.
     char digits[16];
     std::memset(digits, '#', sizeof digits);
-    const char* end = tarvik::writeHex(digits, value, minDigits);
+    const char* end = tarvik::formatHex(digits, value, minDigits);
     const std::string_view written(digits, static_cast<size_t>(end - digits));
     if (written != modelHex(value, minDigits)) std::abort();
     if (std::string_view(end, digits + sizeof digits - end).find_first_not_of('#') !=

@@ -71,7 +71,7 @@ std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
     char* out = std::copy_n(line.data(), kPrefixLength, text);
     *out++ = '0';
     *out++ = 'x';
-    out = writeHex(out, remap.code, hexDigitsFor(kind));
+    out = formatHex(out, remap.code, hexDigitsFor(kind));
     out = std::copy(ending.begin(), ending.end(), out);
     scratch.assign(text, static_cast<size_t>(out - text));
   } else {

@@ -100,7 +100,7 @@ bool continuesInteger(std::string_view text, char next) {
   return number == "0" && (next == 'x' || next == 'X');
 }
 
-char* writeHex(char* out, int32_t value, int minDigits) {
+char* formatHex(char* out, int32_t value, int minDigits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   int count = 1;
   for (uint32_t rest = static_cast<uint32_t>(value) >> 4; rest != 0; rest >>= 4) ++count;

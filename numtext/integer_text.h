@@ -34,7 +34,7 @@ bool continuesInteger(std::string_view text, char next);
 // left with '0' to at least `minDigits` characters; never truncates. `out`
 // has room for the larger of 8 and `minDigits` bytes, and nothing after the
 // digits is touched. Returns the end of what was written.
-char* writeHex(char* out, int32_t value, int minDigits);
+char* formatHex(char* out, int32_t value, int minDigits);
 
 }  // namespace tarvik
 

@@ -78,12 +78,12 @@ TEST(ReadIntegerTest, ReadsOnlyTheGivenView) {
   EXPECT_EQ(readInteger(text.substr(0, 4)), 0x12);
 }
 
-// What writeHex writes for `value`, into a buffer with room for it; fails the
+// What formatHex writes for `value`, into a buffer with room for it; fails the
 // test if a byte after the returned end changed.
 std::string hexDigits(int32_t value, int minDigits) {
   constexpr char kUntouched = '#';
   std::string buffer(static_cast<size_t>(std::max(8, minDigits)) + 4, kUntouched);
-  const char* end = writeHex(buffer.data(), value, minDigits);
+  const char* end = formatHex(buffer.data(), value, minDigits);
   const size_t length = static_cast<size_t>(end - buffer.data());
   EXPECT_EQ(buffer.find_first_not_of(kUntouched, length), std::string::npos)
       << "written past the end for " << value << " with " << minDigits;
@@ -113,7 +113,7 @@ TEST(WriteHexTest, PadsButNeverCuts) {
 
 TEST(WriteHexTest, WritesAfterWhatIsThere) {
   char text[16] = "Type=0x";
-  const char* end = writeHex(text + 7, 0x6E00, 4);
+  const char* end = formatHex(text + 7, 0x6E00, 4);
   EXPECT_EQ(std::string_view(text, static_cast<size_t>(end - text)), "Type=0x6E00");
 }
 
