@@ -3,13 +3,13 @@
 // The kernel copies file data to and from user memory fastest when the user
 // buffer is aligned like the page cache: with the 16-byte offset that malloc
 // gives large blocks, reading a map from the page cache ran at half speed on
-// the machines we measured.
+// the machines we measured. The buffer holds exactly the bytes asked for, so
+// that a memory checker sees any read past its end.
 #ifndef TARVIK_CONVERT_ALIGNED_BUFFER_H_
 #define TARVIK_CONVERT_ALIGNED_BUFFER_H_
 
 #include <cstddef>
-#include <cstdint>
-#include <memory>
+#include <new>
 
 namespace tarvik {
 
@@ -17,20 +17,21 @@ class AlignedBuffer final {
  public:
   static constexpr size_t kAlignment = 4096;
 
+  // REQUIRES: size > 0.
   explicit AlignedBuffer(size_t size)
-      : storage_(new char[size + kAlignment]),
-        data_(storage_.get() +
-              (kAlignment - reinterpret_cast<uintptr_t>(storage_.get()) % kAlignment) % kAlignment),
+      : data_(static_cast<char*>(::operator new (size, std::align_val_t{kAlignment}))),
         size_(size) {}
+  ~AlignedBuffer() { ::operator delete (data_, size_, std::align_val_t{kAlignment}); }
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 
   char* data() { return data_; }
   const char* data() const { return data_; }
   size_t size() const { return size_; }
 
  private:
-  std::unique_ptr<char[]> storage_;
-  char* data_;
-  size_t size_;
+  char* const data_;
+  const size_t size_;
 };
 
 }  // namespace tarvik
