@@ -36,11 +36,11 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   console.print("Open output file: " + outputPath + "\n");
   console.print("\nProcessing...\n");
 
-  const ConversionStatus status = convertMap(*input, *output, commandLine.options);
+  const ConversionOutcome outcome = convertMap(*input, *output, commandLine.options);
   input.reset();
   const bool closed = output->close();
-  if (status == ConversionStatus::ReadFailed) return RunFailure::CannotReadInput;
-  if (status == ConversionStatus::WriteFailed || !closed) return RunFailure::CannotWriteOutput;
+  if (outcome == ConversionOutcome::ReadFailed) return RunFailure::CannotReadInput;
+  if (outcome == ConversionOutcome::WriteFailed || !closed) return RunFailure::CannotWriteOutput;
   return std::nullopt;
 }
 

@@ -12,15 +12,14 @@
 
 namespace tarvik {
 
-enum class ConversionStatus { Done, ReadFailed, WriteFailed };
+// How a conversion ended.
+enum class ConversionOutcome { Done, ReadFailed, WriteFailed };
 
-// A block of 256 KiB is likely still in the processor's cache when the
-// scan reads it after the copy from the page cache. On real CR LF maps it
-// converted 3 per cent faster than a block of 512 KiB and 10 per cent
-// faster than a block and writer's buffer of 1 MiB, and as fast as 128 KiB
-// ones, which take twice the reads and writes.
-// The peak resident size stays near 2 MiB: the block, the writer's buffer
-// and the program.
+// A block of 256 KiB is likely still in the processor's cache when the scan
+// reads it after the copy from the page cache; on real maps it ran faster
+// than larger blocks and as fast as smaller ones, which take more reads. The
+// peak resident size stays near 2 MiB: the block, the writer's buffer and
+// the program.
 inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 
 // Converts all of `input` into `output`, reading blocks of up to
@@ -28,8 +27,8 @@ inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 // 0x1A byte, which ends the input. On Done everything has been handed to
 // `output`. On ReadFailed the pieces completed before the error have been
 // written; on WriteFailed the output holds some prefix of the result.
-ConversionStatus convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                            size_t blockSize = kDefaultBlockSize);
+ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
+                             size_t blockSize = kDefaultBlockSize);
 
 }  // namespace tarvik
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TARVIK_PORTABLE_SCANNER)
 #include <emmintrin.h>
 #define TARVIK_LINE_SCANNER_SSE2 1
 #endif
@@ -30,21 +31,24 @@ LineScan scanBytes(const char* at, const char* limit, char* out, bool trigger,
 }  // namespace
 
 LineScanner::LineScanner(std::string_view triggers) {
-  triggers_.fill('\n');
-  for (size_t i = 0; i < triggers.size() && i < kMaxTriggers; ++i) {
-    triggers_[i] = triggers[i];
-    classes_[static_cast<unsigned char>(triggers[i])] = kTriggerClass;
+  for (const char c : triggers) {
+    uint8_t& byteClass = classes_[static_cast<unsigned char>(c)];
+    if (byteClass != 0 || kLineEndBytes.find(c) != std::string_view::npos) continue;
+    byteClass = kTriggerClass;
+    triggers_.push_back(c);
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
   // The first range of 32 byte values from 0x20 on that holds no trigger:
   // 0x20 to 0x3F, the digits and punctuation of coordinates, for the
-  // triggers inside objects. Two triggers rule out two ranges at most.
+  // triggers inside objects.
   const auto holdsTrigger = [&](uint8_t range) {
     return std::any_of(triggers_.begin(), triggers_.end(), [&](char c) {
       return (static_cast<uint8_t>(c) & kPlainRangeBits) == range;
     });
   };
-  while (holdsTrigger(plainRange_)) plainRange_ += 0x20;
+  while (plainRange_ != kNoPlainRange && holdsTrigger(plainRange_)) {
+    plainRange_ = plainRange_ == 0xE0 ? kNoPlainRange : static_cast<uint8_t>(plainRange_ + 0x20);
+  }
 }
 
 // One vector of 16 bytes first, since four lines of a real map in five
@@ -53,16 +57,16 @@ LineScanner::LineScanner(std::string_view triggers) {
 // range, the common step of a coordinate list, passes after one test.
 // Otherwise each byte is tested once for the control bytes up to 0x1A
 // (the line-end bytes among them, found with one unsigned compare) and for
-// the triggers, and a step that holds neither costs one more test. A control
-// byte that ends no line, a tab say, is passed over after a look at the
-// table.
-template <bool kCopy>
-LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) const {
+// each trigger, and a step that holds neither costs one more test. A
+// control byte that ends no line, a tab say, is passed over after a look at
+// the table.
+template <bool kCopy, size_t kTriggers>
+LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) const {
+  assert(begin <= limit);
+  const char* at = begin;
   bool trigger = false;
 #if defined(TARVIK_LINE_SCANNER_SSE2)
   const __m128i lastControl = _mm_set1_epi8('\x1a');
-  const __m128i first = _mm_set1_epi8(triggers_[0]);
-  const __m128i second = _mm_set1_epi8(triggers_[1]);
   const __m128i rangeBits = _mm_set1_epi8(static_cast<char>(kPlainRangeBits));
   const __m128i plainRange = _mm_set1_epi8(static_cast<char>(plainRange_));
   const auto plainIn = [&](__m128i bytes) {
@@ -71,8 +75,21 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
   const auto controlsIn = [&](__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
   };
+  // With a known number of triggers their vectors are made once.
+  __m128i triggerBytes[kTriggers > 0 ? kTriggers : 1];
+  for (size_t i = 0; i < kTriggers; ++i) triggerBytes[i] = _mm_set1_epi8(triggers_[i]);
   const auto marksIn = [&](__m128i bytes) {
-    return _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
+    __m128i marks = _mm_setzero_si128();
+    if constexpr (kTriggers > 0) {
+      for (size_t i = 0; i < kTriggers; ++i) {
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, triggerBytes[i]));
+      }
+    } else {
+      for (const char c : triggers_) {
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+      }
+    }
+    return marks;
   };
   const auto bitsOf = [](__m128i low, __m128i high) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
@@ -131,12 +148,15 @@ LineScan LineScanner::scanWith(const char* at, const char* limit, char* out) con
   return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
 }
 
+// The filter's sets have two triggers each; other numbers take the loop.
 LineScan LineScanner::scan(const char* begin, const char* limit) const {
-  return scanWith<false>(begin, limit, nullptr);
+  if (triggers_.size() == 2) return scanWith<false, 2>(begin, limit, nullptr);
+  return scanWith<false, 0>(begin, limit, nullptr);
 }
 
 LineScan LineScanner::scanCopying(const char* begin, const char* limit, char* out) const {
-  return scanWith<true>(begin, limit, out);
+  if (triggers_.size() == 2) return scanWith<true, 2>(begin, limit, out);
+  return scanWith<true, 0>(begin, limit, out);
 }
 
 }  // namespace tarvik

@@ -11,15 +11,16 @@
 // branch for both. Each 32-byte step first checks whether all its bytes lie
 // in one range of byte values that holds neither a trigger nor a control
 // byte (for the triggers inside objects, the digits and punctuation that
-// coordinate lists are made of). Elsewhere the scan tests one byte at a
-// time through a table. (AVX2 gained 1 to 5 per cent on real maps: not
-// worth a second variant.)
+// coordinate lists are made of). Elsewhere, or when the build defines
+// TARVIK_PORTABLE_SCANNER, the scan tests one byte at a time through a
+// table.
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarvik {
@@ -35,31 +36,34 @@ struct LineScan {
 
 class LineScanner final {
  public:
-  static constexpr size_t kMaxTriggers = 2;
-
-  // A scanner for the trigger bytes `triggers` (none to kMaxTriggers).
+  // A scanner for the trigger bytes `triggers`, any number of them. A
+  // line-end byte among them counts as a line end only.
   explicit LineScanner(std::string_view triggers);
 
-  // Scans [begin, limit). Reads nothing outside it.
+  // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
+  // the range.
   LineScan scan(const char* begin, const char* limit) const;
 
-  // As scan(), and copies the bytes before the end found to `out`, and may
-  // copy some after them too. REQUIRES room at `out` for (limit - begin)
+  // As scan(), and copies the bytes before the end found to `out`; it may
+  // copy some after them too. REQUIRES: room at `out` for (limit - begin)
   // bytes.
   LineScan scanCopying(const char* begin, const char* limit, char* out) const;
 
  private:
-  template <bool kCopy>
-  LineScan scanWith(const char* at, const char* limit, char* out) const;
+  // kTriggers is the number of triggers_, or 0 for any number.
+  template <bool kCopy, size_t kTriggers>
+  LineScan scanWith(const char* begin, const char* limit, char* out) const;
 
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
   std::array<uint8_t, 256> classes_{};
-  // The triggers, unused slots holding a line feed: a line ends at the first
-  // line feed, so such a slot never counts before the end.
-  std::array<char, kMaxTriggers> triggers_{};
+  // The triggers that are no line-end bytes, each once.
+  std::string triggers_;
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
-  // plainRange_, which hold neither a trigger nor a control byte.
+  // plainRange_, which hold neither a trigger nor a control byte. When
+  // triggers lie in every such range from 0x20 up, plainRange_ is
+  // kNoPlainRange, which no byte matches.
   static constexpr uint8_t kPlainRangeBits = 0xE0;
+  static constexpr uint8_t kNoPlainRange = 0x01;
   uint8_t plainRange_ = 0x20;
 };
 

@@ -1,5 +1,5 @@
 // Cuts line pieces out of the raw bytes of a text file, fed to it in blocks
-// of any size. The converter cuts most pieces where they lie in its block
+// of any size. The piece reader cuts most pieces where they lie in its block
 // and hands the assembler only the lines it cannot: one cut by the end of a
 // block, or one with a lone CR or the 0x1A that ends the input.
 //
@@ -7,10 +7,8 @@
 // wherever it stands, and a 0x1A byte ends the input (it and all that
 // follows are never delivered). Other bytes, NUL included, pass unchanged.
 //
-// A piece is the text up to and including the next line feed, cut short at
-// kMaxPieceLength bytes (counted after carriage returns are dropped) or at the
-// end of the input. So a longer line arrives as several pieces, and only the
-// last piece of an input that lacks a final line feed has none.
+// Pieces are cut as convert/piece.h says, the limit counted after carriage
+// returns are dropped.
 //
 // The assembler copies the piece it is building into a buffer of its own, so
 // a piece may span any number of blocks.
@@ -22,10 +20,9 @@
 #include <string_view>
 
 #include "convert/line_scanner.h"
+#include "convert/piece.h"
 
 namespace tarvik {
-
-inline constexpr size_t kMaxPieceLength = 65535;
 
 class PieceAssembler final {
  public:

@@ -1,6 +1,7 @@
 #include "convert/text_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace tarvik {
@@ -9,6 +10,7 @@ TextWriter::TextWriter(ByteSink& sink, size_t capacity)
     : sink_(sink), buffer_(std::max<size_t>(capacity, 2)) {}
 
 bool TextWriter::write(std::string_view text) {
+  copyHeld();
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at < end && !failed_) {
@@ -22,25 +24,31 @@ bool TextWriter::write(std::string_view text) {
   return !failed_;
 }
 
-bool TextWriter::writeLine(std::string_view content) {
-  copy(content.data(), content.size());
-  copy("\r\n", 2);
-  return !failed_;
+void TextWriter::holdApart(std::string_view bytes) {
+  copyHeld();
+  heldStart_ = bytes.data();
+  heldEnd_ = heldStart_ + bytes.size();
 }
 
-bool TextWriter::writeRaw(std::string_view bytes) {
-  copy(bytes.data(), bytes.size());
-  return !failed_;
+void TextWriter::writeLine(std::string_view piece) {
+  copyHeld();
+  assert(piece.find('\n') == std::string_view::npos || piece.find('\n') == piece.size() - 1);
+  if (piece.empty() || piece.back() != '\n') {
+    copy(piece.data(), piece.size());
+  } else {
+    copy(piece.data(), piece.size() - 1);
+    copy("\r\n", 2);
+  }
 }
 
-char* TextWriter::reserve(size_t size) {
-  if (buffer_.size() - used_ < size) flush();
-  return buffer_.data() + used_;
+void TextWriter::copyHeld() {
+  if (heldStart_ != heldEnd_) copy(heldStart_, static_cast<size_t>(heldEnd_ - heldStart_));
+  heldStart_ = heldEnd_ = nullptr;
 }
 
 void TextWriter::copy(const char* data, size_t size) {
   while (size > 0 && !failed_) {
-    if (used_ == buffer_.size() && !flush()) return;
+    if (used_ == buffer_.size() && !handOver()) return;
     const size_t room = std::min(size, buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, data, room);
     used_ += room;
@@ -49,12 +57,16 @@ void TextWriter::copy(const char* data, size_t size) {
   }
 }
 
-bool TextWriter::flush() {
-  // After a failure the buffer is emptied all the same, so that reserve()
-  // always has room to give.
+bool TextWriter::handOver() {
+  assert(used_ <= buffer_.size());
   if (!failed_ && used_ > 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
   used_ = 0;
   return !failed_;
+}
+
+bool TextWriter::flush() {
+  copyHeld();
+  return handOver();
 }
 
 }  // namespace tarvik

@@ -3,28 +3,33 @@
 // is changed and nothing is appended at the end.
 //
 // Text is gathered in a buffer and handed to the sink when the buffer is
-// full, when reserve() asks for more room than is left, or on flush();
-// bytes that already have their written form (writeRaw) are copied in as
-// they are. The first failure of the sink is kept: from then on every call
-// returns false and nothing more is written.
+// full or on flush(). Two kinds of unchanged piece cost no copy of their
+// own: pieces that lie one after another in the reader's block are held as
+// one stretch and copied into the buffer with one copy, when something else
+// is written or copyHeld() is called (most of a CR LF map goes out that
+// way); and a piece that its reader put together in room() is taken where
+// it lies (an LF line, copied with its CR added as it was scanned). The
+// first failure of the sink is kept: from then on every call returns false
+// and nothing more is written.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
+#include <cassert>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "convert/aligned_buffer.h"
+#include "convert/piece.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
 
 class TextWriter final {
  public:
-  // Copied text fills the buffer before the sink gets it; only reserve() and
-  // flush() hand it over earlier. With a buffer this size, which stays in
-  // the processor's cache, copying everything through it cost less than
-  // handing long stretches to the sink straight from the caller's memory,
-  // in writes of any size.
+  // With a buffer this size, which stays in the processor's cache, copying
+  // everything through it cost less than handing long stretches to the sink
+  // straight from the reader's block, in writes of any size.
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // `sink` must outlive the writer. `capacity` is the size of the buffer (at
@@ -33,34 +38,78 @@ class TextWriter final {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Translates and buffers `text`. Returns false if the sink has failed.
+  // Translates and buffers `text`, after what is held. Returns false if the
+  // sink has failed.
   bool write(std::string_view text);
-  // Buffers `content`, which holds no line feed, followed by CR LF.
-  bool writeLine(std::string_view content);
-  // Writes `bytes`, text already in its written form, after everything
-  // before it; they need not stay valid after the call.
-  bool writeRaw(std::string_view bytes);
 
-  // For text put together in place: returns room for `size` bytes at the end
-  // of the buffer, handing what is buffered to the sink first if needed.
-  // REQUIRES: size <= capacity. commit() takes what was written there.
-  char* reserve(size_t size);
-  // Takes the bytes from the last reserve() up to `end` as written.
-  void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  // Writes `piece`'s unchangedBefore, then `text` in its place: the piece
+  // as it came (its `written` bytes, or else its text with the final line
+  // feed as CR LF) when `text` is the piece's own text, else `text`
+  // translated. Bytes that lie in the caller's memory are held, not copied,
+  // so REQUIRES: they stay valid until copyHeld() or flush() is called, or
+  // text or a piece that does not follow them in memory is written.
+  void write(const Piece& piece, std::string_view text) {
+    if (!piece.unchangedBefore.empty()) writeUnchanged(piece.unchangedBefore);
+    if (text.data() != piece.text.data() || text.size() != piece.text.size()) {
+      write(text);
+    } else if (!piece.written.empty()) {
+      writeUnchanged(piece.written);
+    } else {
+      writeLine(piece.text);
+    }
+  }
 
-  // Hands everything buffered to the sink. Returns false if the sink has
-  // failed, now or before.
+  // The free room after all that was written or held, at least `size`
+  // bytes, where a caller may put bytes in their written form together and
+  // then pass them to write() in a piece, in the order they lie, before it
+  // writes anything else. REQUIRES: size <= the capacity.
+  std::span<char> room(size_t size) {
+    assert(size <= buffer_.size());
+    if (heldStart_ != heldEnd_) copyHeld();
+    if (buffer_.size() - used_ < size) handOver();
+    return {buffer_.data() + used_, buffer_.size() - used_};
+  }
+
+  // Copies the held stretch into the buffer, so that the memory it lay in
+  // may be used again.
+  void copyHeld();
+
+  // Hands everything held and buffered to the sink. Returns false if the
+  // sink has failed, now or before.
   bool flush();
 
   bool failed() const { return failed_; }
 
  private:
+  // Writes `bytes`, which have their written form: takes them where they
+  // lie in room(), or holds them, joined to the held stretch if they follow
+  // it.
+  void writeUnchanged(std::string_view bytes) {
+    if (bytes.data() == heldEnd_) {
+      heldEnd_ += bytes.size();
+    } else if (bytes.data() == buffer_.data() + used_) {
+      assert(heldStart_ == heldEnd_ && used_ + bytes.size() <= buffer_.size());
+      used_ += bytes.size();
+    } else {
+      holdApart(bytes);
+    }
+  }
+  void holdApart(std::string_view bytes);
+  // Buffers `piece`, which holds no line feed but maybe a last one, with that
+  // one as CR LF.
+  void writeLine(std::string_view piece);
   // Buffers `size` bytes as they are.
   void copy(const char* data, size_t size);
+  // Hands the buffer to the sink and empties it.
+  bool handOver();
 
   ByteSink& sink_;
   AlignedBuffer buffer_;
   size_t used_ = 0;
+  // The held stretch: unchanged bytes in their written form, in the
+  // caller's memory, not yet copied.
+  const char* heldStart_ = nullptr;
+  const char* heldEnd_ = nullptr;
   bool failed_ = false;
 };
 

@@ -30,8 +30,7 @@ std::string convert(std::string_view map, const RunOptions& options, size_t bloc
                     size_t chunk) {
   tarvik::test::StringSource source(std::string(map), chunk);
   tarvik::test::StringSink sink;
-  if (tarvik::convertMap(source, sink, options, blockSize) !=
-      tarvik::ConversionStatus::Done) {
+  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionOutcome::Done) {
     std::abort();
   }
   return sink.bytes();

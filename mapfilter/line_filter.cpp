@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kTypeSetLine = "TypeSet=GARMIN\n";
 
 struct KnownHeader {
-  std::string_view line;
+  std::string_view line;  // the header as it mostly stands, alone on its line
   SectionKind kind;
 };
 constexpr KnownHeader kKnownHeaders[] = {
@@ -17,6 +17,7 @@ constexpr KnownHeader kKnownHeaders[] = {
     {"[POLYLINE]\n", SectionKind::Polyline},
     {"[POLYGON]\n", SectionKind::Polygon},
 };
+constexpr std::string_view kEndLine = "[END]\n";
 
 // The last line of `text`: what follows its last line feed other than a
 // final one.
@@ -27,6 +28,11 @@ std::string_view lastLine(std::string_view text) {
 }
 
 }  // namespace
+
+// Outside objects a header starts with '[' and a declaration holds '=';
+// inside, a Type line holds 'T' and "[END]" holds '['.
+constexpr LineFilter::Triggers LineFilter::kTriggersOutside{"[="};
+constexpr LineFilter::Triggers LineFilter::kTriggersInside{"T["};
 
 std::string_view LineFilter::filterLine(std::string_view piece) {
   return inObject_ ? filterInside(piece) : filterOutside(piece);
@@ -62,7 +68,7 @@ std::string_view LineFilter::filterOutside(std::string_view piece) {
 }
 
 std::string_view LineFilter::filterInside(std::string_view piece) {
-  if (piece == "[END]\n") {  // the common form, tested first
+  if (piece == kEndLine) {  // the common form, tested first
     inObject_ = false;
     return piece;
   }

@@ -31,24 +31,26 @@ class LineFilter final {
   // the filter's own; it is valid until the next call and while `piece` is.
   std::string_view filterLine(std::string_view piece);
 
-  // The bytes that can make the filter act, outside objects and inside one.
-  // A piece that holds none of the set for the filter's present state is
-  // returned unchanged and leaves the state as it is, so a caller may copy
-  // it without calling filterLine: outside objects a header starts with '['
-  // and a declaration holds '='; inside, a Type line holds 'T' and "[END]"
-  // holds '['.
-  static constexpr std::string_view kTriggersOutside = "[=";
-  static constexpr std::string_view kTriggersInside = "T[";
+  // What can make the filter act in one of its states, for a caller that
+  // looks through the map's bytes before it calls filterLine. A piece that
+  // holds none of `bytes` is returned unchanged and leaves the state as it
+  // is, so such a piece may be copied without a call.
+  struct Triggers {
+    std::string_view bytes;
+  };
 
-  // The lines that open and close objects, as they mostly stand: alone on
-  // their line. A caller may know such a line's end by its length, without
-  // searching for it; the filter takes them before any search too.
-  static constexpr std::string_view kCommonLines[] = {"[END]", "[POI]", "[POLYLINE]", "[POLYGON]"};
+  // The triggers of the filter's present state. The reference stays valid
+  // for the program's life, and each state always gives the same one, so a
+  // caller may keep what it derives from a set under the set's address.
+  const Triggers& triggers() const { return inObject_ ? kTriggersInside : kTriggersOutside; }
 
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
 
  private:
+  static const Triggers kTriggersOutside;
+  static const Triggers kTriggersInside;
+
   std::string_view filterOutside(std::string_view piece);
   std::string_view filterInside(std::string_view piece);
 

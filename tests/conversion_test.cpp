@@ -19,7 +19,7 @@ std::string convert(const std::string& input, const RunOptions& options,
                     size_t blockSize = kDefaultBlockSize) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionStatus::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionOutcome::Done);
   return sink.bytes();
 }
 
@@ -35,7 +35,7 @@ TEST(ConversionTest, ConvertsAWholeMap) {
 TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {
   StringSource source("[POI]\nType=0xF000\n[END]\n", SIZE_MAX, 18);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, RunOptions{}, 4), ConversionStatus::ReadFailed);
+  EXPECT_EQ(convertMap(source, sink, RunOptions{}, 4), ConversionOutcome::ReadFailed);
   EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n");
 }
 
@@ -59,7 +59,7 @@ TEST(ConversionTest, ReadsNothingAfterTheEndOfInputMark) {
   for (const size_t blockSize : {size_t{3}, kDefaultBlockSize}) {
     CountingSource source;
     StringSink sink;
-    EXPECT_EQ(convertMap(source, sink, RunOptions{}, blockSize), ConversionStatus::Done);
+    EXPECT_EQ(convertMap(source, sink, RunOptions{}, blockSize), ConversionOutcome::Done);
     EXPECT_EQ(source.reads, 1) << "blocks of " << blockSize;
     EXPECT_EQ(sink.bytes(), "a\r\n") << "blocks of " << blockSize;
   }
@@ -69,10 +69,10 @@ TEST(ConversionTest, ReportsAWriteError) {
   const std::string input(3 << 20, '\n');  // larger than the write buffer
   StringSource source(input);
   StringSink full(1000);
-  EXPECT_EQ(convertMap(source, full, RunOptions{}), ConversionStatus::WriteFailed);
+  EXPECT_EQ(convertMap(source, full, RunOptions{}), ConversionOutcome::WriteFailed);
   StringSource small("a\n");
   StringSink none(0);
-  EXPECT_EQ(convertMap(small, none, RunOptions{}), ConversionStatus::WriteFailed);
+  EXPECT_EQ(convertMap(small, none, RunOptions{}), ConversionOutcome::WriteFailed);
 }
 
 // Lines at and past the piece limit, and lone CRs, where blocks end inside
@@ -110,8 +110,43 @@ TEST(ConversionTest, AgreesWithTheModelOnGeneratedMaps) {
     for (int i = 0; i < count; ++i) input += fragments[random() % std::size(fragments)];
     const RunOptions options{random() % 2 == 0, static_cast<int32_t>(random() % 0x10000) - 10};
     const size_t blockSize = 1 + random() % 64;  // seams inside lines and CR LF pairs
-    EXPECT_EQ(convert(input, options, blockSize), test::referenceConvert(input, options))
+    const std::string expected = test::referenceConvert(input, options);
+    EXPECT_EQ(convert(input, options, blockSize), expected)
         << "round " << round << ", blocks of " << blockSize;
+    // Short reads of a few bytes into buffers full of stale bytes.
+    StringSource source(input, 1 + random() % 8);
+    source.fillWithStaleBytes();
+    StringSink sink;
+    EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionOutcome::Done);
+    EXPECT_EQ(sink.bytes(), expected) << "round " << round << ", stale short reads";
+  }
+}
+
+// Short reads into a buffer full of stale line ends and triggers, at the
+// edges that matter: a CR as the last byte stored, a line cut by the end
+// of a read, and reads of one byte up to whole blocks. Nothing past the
+// bytes a read stored may count.
+TEST(ConversionTest, SeesNothingPastWhatAReadStored) {
+  const std::string inputs[] = {
+      "x\n\n\nab\r",
+      "[POI]\r\nType=0xF000\r",
+      "[POI]\nType=0xF000\r\n[END]\r\nab",
+      "TypeSet=1\r\n\r\n[POLYLINE]\r\nType=0x3d\r\n[END]\r\r\n",
+      "a\rb\r\n\r",
+  };
+  const RunOptions options{true, 0x0C00};
+  for (const std::string& input : inputs) {
+    const std::string expected = test::referenceConvert(input, options);
+    for (const size_t blockSize : {1, 2, 3, 4, 5, 7, 16, 64}) {
+      for (const size_t chunk : {size_t{1}, size_t{3}, size_t{4}, SIZE_MAX}) {
+        StringSource source(input, chunk);
+        source.fillWithStaleBytes();
+        StringSink sink;
+        EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionOutcome::Done);
+        EXPECT_EQ(sink.bytes(), expected) << testing::PrintToString(input) << ", blocks of "
+                                          << blockSize << ", reads of " << chunk;
+      }
+    }
   }
 }
 

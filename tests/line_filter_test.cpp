@@ -71,6 +71,14 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
        none,
        {"[POI]\n", "Type=0x2f [END]\n", "Type=0xF000\n"},
        {"[POI]\n", "Type=0x2f [END]\n", "Type=0xF000\n"}},
+      {"a city-marked Type line that holds [END] keeps the object open",
+       cities,
+       {"[POI]\n", "Type=0x0b00 [END]\n", "Type=0xF000\n"},
+       {"[POI]\n", "Type=0x0b00 [END]\nCity=Y\n", "Type=0x6800\n"}},
+      {"a rewritten line that holds [END] in its first bytes closes the object",
+       none,
+       {"[POI]\n", "[END]0xF000Type\n", "Type=0xF000\n"},
+       {"[POI]\n", "[END]0x6800\n", "Type=0xF000\n"}},
       {"a rewritten Type line drops what follows its code, [END] included",
        none,
        {"[POI]\n", "Type=0xF000[END]\n", "Type=0xF000\n"},
@@ -86,6 +94,27 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
     ASSERT_EQ(c.pieces.size(), c.texts.size()) << c.name;
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       EXPECT_EQ(filter.filterLine(c.pieces[i]), c.texts[i]) << c.name << ", piece " << i;
+    }
+  }
+}
+
+// What a caller may skip on the filter's word: in every state, a piece that
+// holds none of the state's trigger bytes comes back as the same bytes and
+// leaves the state as it was.
+TEST(LineFilterTest, PiecesWithoutTriggersPassUnchanged) {
+  const std::string_view openers[] = {"", "[POI]\n", "[POLYLINE]\n", "[POLYGON]\n"};
+  const std::string_view pieces[] = {"Data0=(1,2)\n", "Label=Typ\n", "TYPE=0xF000\n", "type=0x3d\n",
+                                     "Name=x\n",      "; comment\n", "END]\n",        "\n",
+                                     "typeset",       "abc"};
+  for (const std::string_view opener : openers) {
+    LineFilter filter(RunOptions{true, 0x7FFFFFFF});
+    if (!opener.empty()) filter.filterLine(opener);
+    const LineFilter::Triggers& triggers = filter.triggers();
+    for (const std::string_view piece : pieces) {
+      if (piece.find_first_of(triggers.bytes) != std::string_view::npos) continue;
+      const std::string_view text = filter.filterLine(piece);
+      EXPECT_TRUE(text.data() == piece.data() && text.size() == piece.size()) << opener << piece;
+      EXPECT_EQ(&filter.triggers(), &triggers) << opener << piece;
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "mapfilter/line_filter.h"
@@ -17,8 +19,8 @@ constexpr std::string_view kFillers[] = {"abcdefghijklmnopqrstuvwxyz", "01234567
 // Every text length up to past two vector steps, with a line-end byte at
 // every position or none, and a trigger at every position or none, so that
 // the vector loops and the byte loop meet both at their first, middle and
-// last lanes and at every tail length. The copying scan must also copy
-// exactly the bytes before the end.
+// last lanes and at every tail length. The text is a buffer of exactly its
+// length, so that a memory checker sees a read past it.
 TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
   const LineScanner scanner("T[");
   const std::string_view ends = kLineEndBytes;
@@ -34,7 +36,9 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
           const size_t expectedEnd =
               end < length ? end : (length > 0 && text[length - 1] == '\n' ? length - 1 : length);
           const bool expectedTrigger = trigger < expectedEnd;
-          const char* const begin = text.data();
+          const std::unique_ptr<char[]> exact(new char[length]);
+          std::copy(text.begin(), text.end(), exact.get());
+          const char* const begin = exact.get();
           const std::string name = std::string(filler.substr(0, 3)) + "..., length " +
                                    std::to_string(length) + ", end " + std::to_string(end) +
                                    ", trigger " + std::to_string(trigger);
@@ -42,24 +46,24 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
           const LineScan scan = scanner.scan(begin, begin + length);
           EXPECT_EQ(static_cast<size_t>(scan.end - begin), expectedEnd) << name;
           EXPECT_EQ(scan.trigger, expectedTrigger) << name;
-
-          std::string copy(length, '#');
-          const LineScan copied = scanner.scanCopying(begin, begin + length, copy.data());
-          EXPECT_EQ(static_cast<size_t>(copied.end - begin), expectedEnd) << "copying, " << name;
-          EXPECT_EQ(copied.trigger, expectedTrigger) << "copying, " << name;
-          EXPECT_EQ(copy.substr(0, expectedEnd), text.substr(0, expectedEnd))
-              << "copying, " << name;
         }
       }
     }
   }
 }
 
-// Each byte value between fillers of either kind, for the triggers outside
-// objects and inside: one of them, '=', lies among the digits.
+// Each byte value between fillers of either kind, for the filter's
+// triggers outside objects and inside (one of them, '=', lies among the
+// digits), for more triggers than those, and for triggers in every range
+// of byte values, which leaves the scan no plain range to pass over.
 TEST(LineScannerTest, KnowsOnlyItsBytes) {
-  for (const std::string_view triggers :
-       {LineFilter::kTriggersOutside, LineFilter::kTriggersInside}) {
+  LineFilter filter(RunOptions{});
+  const std::string outside(filter.triggers().bytes);
+  filter.filterLine("[POI]\n");
+  const std::string inside(filter.triggers().bytes);
+  ASSERT_NE(outside, inside);
+  for (const std::string& triggers :
+       {outside, inside, std::string("T[=;,xyz"), std::string(" @`\x80\xa0\xc0\xe0\xff\n")}) {
     const LineScanner scanner(triggers);
     for (const char fill : {'a', '5'}) {
       for (int c = 0; c < 256; ++c) {
@@ -67,9 +71,11 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
         const std::string text = std::string(40, fill) + byte + std::string(40, fill);
         const LineScan scan = scanner.scan(text.data(), text.data() + text.size());
         const bool isEnd = kLineEndBytes.find(byte) != std::string_view::npos;
-        const std::string name = std::string(triggers) + " " + fill + " " + std::to_string(c);
+        const bool isTrigger = !isEnd && triggers.find(byte) != std::string::npos;
+        const std::string name = triggers + " " + fill + " " + std::to_string(c);
         EXPECT_EQ(scan.end, text.data() + (isEnd ? 40 : text.size())) << name;
-        EXPECT_EQ(scan.trigger, triggers.find(byte) != std::string_view::npos) << name;
+        EXPECT_EQ(scan.trigger, isTrigger || (!isEnd && triggers.find(fill) != std::string::npos))
+            << name;
       }
     }
   }

@@ -78,14 +78,23 @@ inline std::string withCrLf(std::string_view text) {
 std::filesystem::path realMapsFolder();
 
 // Serves `bytes` in reads of at most `chunk` bytes; fails every read from
-// byte `failAt` on (never when failAt is npos).
+// byte `failAt` on (never when failAt is npos). Told to, it first fills the
+// whole of each buffer it is given with stale bytes (line ends and the
+// filter's triggers), as a buffer that held earlier data would, so that a
+// reader that looks past what a short read stored sees them.
 class StringSource final : public ByteSource {
  public:
   explicit StringSource(std::string bytes, size_t chunk = SIZE_MAX,
                         size_t failAt = std::string::npos)
       : bytes_(std::move(bytes)), chunk_(chunk), failAt_(failAt) {}
 
+  void fillWithStaleBytes() { stale_ = true; }
+
   ReadResult read(char* buffer, size_t capacity) override {
+    if (stale_) {
+      constexpr std::string_view kStale("\n\r\nT[=\r\x1a[END]\n", 14);
+      for (size_t i = 0; i < capacity; ++i) buffer[i] = kStale[i % kStale.size()];
+    }
     if (position_ >= failAt_) return {0, true};
     size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
     if (failAt_ != std::string::npos) n = std::min(n, failAt_ - position_);
@@ -99,6 +108,7 @@ class StringSource final : public ByteSource {
   size_t chunk_;
   size_t failAt_;
   size_t position_ = 0;
+  bool stale_ = false;
 };
 
 // Collects what is written; refuses any write that would take it past

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/test_support.h"
@@ -32,24 +33,64 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
-TEST(TextWriterTest, WritesLinesRawBytesAndReservedTextInOrder) {
-  // Raw bytes larger than the buffer go out in order with the rest.
-  const std::string large(TextWriter::kDefaultCapacity + 7, 'L');
+// A piece goes out with the unchanged lines before it: as it came when the
+// text to write is its own, else that text. Unchanged bytes next to each
+// other are held and go out as one stretch; everything goes out in order,
+// whatever the buffer's size.
+TEST(TextWriterTest, WritesPiecesAndTheLinesBeforeThemInOrder) {
+  const std::string block =
+      "a\r\nb\r\nc\r\nType=1\r\n" + std::string(TextWriter::kDefaultCapacity + 7, 'L');
+  const std::string_view bytes(block);
+  const std::string_view typeLine = "Type=1\n";
+  const Piece stretchOnly{bytes.substr(0, 6), {}, {}, false};
+  const Piece crLfLine{{}, "c\n", bytes.substr(6, 3), true};
+  const Piece changed{{}, typeLine, bytes.substr(9, 8), true};
+  const Piece afterStretch{bytes.substr(0, 6), "c\n", bytes.substr(6, 3), true};
+  const Piece large{{}, bytes.substr(17), bytes.substr(17), false};
+  const Piece lineFeedLine{{}, "lf\n", {}, false};
+  const Piece noLineEnd{{}, "end", {}, false};
   for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
     StringSink sink;
     TextWriter writer(sink, capacity);
-    writer.writeLine("abc");
-    writer.writeRaw("x\ry\n");
-    writer.write("z\n");
-    writer.writeRaw(large);
-    writer.writeLine("");
-    char* const room = writer.reserve(2);
-    room[0] = 'r';
-    room[1] = 's';
-    writer.commit(room + 2);
+    writer.write(stretchOnly, stretchOnly.text);
+    writer.write(crLfLine, crLfLine.text);
+    writer.write(changed, "Type=2\nCity=Y\n");
+    writer.write(lineFeedLine, lineFeedLine.text);
+    writer.write(afterStretch, "x\n");
+    writer.write(large, large.text);
+    writer.write(noLineEnd, noLineEnd.text);
+    writer.write(afterStretch, afterStretch.text);
     EXPECT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes(), "abc\r\nx\ry\nz\r\n" + large + "\r\nrs") << "capacity " << capacity;
+    EXPECT_EQ(sink.bytes(), "a\r\nb\r\nc\r\nType=2\r\nCity=Y\r\nlf\r\na\r\nb\r\nx\r\n" +
+                                std::string(large.written) + "enda\r\nb\r\nc\r\n")
+        << "capacity " << capacity;
   }
+}
+
+// Lines put together in room() are taken where they lie.
+TEST(TextWriterTest, TakesWhatIsPutTogetherInItsRoom) {
+  StringSink sink;
+  TextWriter writer(sink, 8);
+  writer.write("abcde");
+  char* const room = writer.room(4).data();
+  std::copy_n("x\r\ny\r\n", 6, room);
+  const Piece piece{std::string_view(room, 3), "y\n", std::string_view(room + 3, 3), false};
+  writer.write(piece, piece.text);
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(sink.bytes(), "abcdex\r\ny\r\n");
+}
+
+// Held bytes are copied when asked, so that their memory may be used again.
+TEST(TextWriterTest, CopiesHeldBytesWhenAsked) {
+  StringSink sink;
+  TextWriter writer(sink);
+  std::string block = "x\r\n";
+  writer.write(Piece{block, {}, {}, false}, {});
+  writer.copyHeld();
+  block = "y\r\n";
+  writer.write(Piece{block, {}, {}, false}, {});
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(sink.bytes(), "x\r\ny\r\n");
 }
 
 TEST(TextWriterTest, BuffersUntilFull) {

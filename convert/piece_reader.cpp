@@ -1,0 +1,55 @@
+#include "convert/piece_reader.h"
+
+namespace tarvik {
+
+PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize)
+    : input_(input),
+      writer_(writer),
+      block_(std::max<size_t>(blockSize, 1)),
+      scratch_(kMaxPieceLength) {}
+
+bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece) {
+  if (assembled_) {
+    assembler_.clear();
+    assembled_ = false;
+  }
+  for (;;) {
+    if (at_ >= end_ && (ended_ || !readBlock())) {
+      // The last piece, if the input ended inside one.
+      ended_ = true;
+      if (failed_ || assembler_.empty()) return false;
+      *piece = {{}, assembler_.piece(), {}, true};
+      assembled_ = true;
+      return true;
+    }
+    if (assembler_.empty() && cutInBlock(lookoutFor(triggers), piece)) return true;
+    switch (assembler_.feed(&at_, end_)) {
+      case PieceAssembler::Fed::NeedMore:
+        break;
+      case PieceAssembler::Fed::Piece:
+        *piece = {{}, assembler_.piece(), {}, true};
+        assembled_ = true;
+        return true;
+      case PieceAssembler::Fed::InputEnded:
+        ended_ = true;
+        at_ = end_;
+        break;
+    }
+  }
+}
+
+const PieceReader::Lookout& PieceReader::addLookout(const LineFilter::Triggers& triggers) {
+  return lookouts_.emplace_back(Lookout{&triggers, LineScanner(triggers.bytes)});
+}
+
+bool PieceReader::readBlock() {
+  writer_.copyHeld();
+  const ReadResult read = input_.read(block_.data(), block_.size());
+  if (read.failed) failed_ = true;
+  if (read.failed || read.bytes == 0) return false;
+  at_ = block_.data();
+  end_ = at_ + read.bytes;
+  return true;
+}
+
+}  // namespace tarvik

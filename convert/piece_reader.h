@@ -1,0 +1,227 @@
+// Reads a map's raw bytes and hands them out piece by piece (convert/piece.h),
+// each as one view, whatever the blocks it was read in.
+//
+// Most pieces lie whole in the reader's block: a line that ends in LF or
+// CR LF within the piece limit, or a piece of a longer line. Such a piece is
+// handed out where it lies, with its written form, so that an unchanged one
+// costs no copy of its own:
+// - a CR LF line is its own written form, and the lines of a stretch of
+//   them that the filter may not change go out with the piece after them,
+//   as its unchangedBefore;
+// - after a line that ended in a bare LF, the next line is copied into the
+//   writer's room() as it is scanned, since it likely ends in LF too, and
+//   gets its CR there.
+// Only a piece cut by the end of a block, or one with a lone CR or the 0x1A
+// that ends the input, is put together in the reader's own buffer
+// (convert/piece_assembler.h). A CR LF line that the filter may change is
+// copied without its CR for the filter.
+//
+// Whether the filter may change a piece comes from the filter's triggers for
+// its present state: a piece without any of their bytes may not.
+#ifndef TARVIK_CONVERT_PIECE_READER_H_
+#define TARVIK_CONVERT_PIECE_READER_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "convert/aligned_buffer.h"
+#include "convert/line_scanner.h"
+#include "convert/piece.h"
+#include "convert/piece_assembler.h"
+#include "convert/text_writer.h"
+#include "mapfilter/line_filter.h"
+#include "platform/byte_stream.h"
+
+namespace tarvik {
+
+class PieceReader final {
+ public:
+  // Reads `input` in blocks of up to `blockSize` (> 0) bytes. `writer` is
+  // the one that writes the pieces: the reader puts written forms in its
+  // room(), and, since the writer may hold pieces of the block
+  // (TextWriter::write), has it copy them before it reads over the block.
+  // Both must outlive the reader.
+  PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize);
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  // Stores the next piece in *piece, judged by `triggers`, those of the
+  // filter that will take it. Returns false, and reads no more, at the end
+  // of the input (the source's end or a 0x1A) or at a read error. The views
+  // stay valid until the next call, those into the writer's room() until
+  // the writer is next written to, and those into the block until the
+  // reader has the writer copy what it holds, as above.
+  bool next(const LineFilter::Triggers& triggers, Piece* piece) {
+    assert(at_ <= end_);
+    // Most pieces lie in the block.
+    if (at_ < end_ && assembler_.empty() && cutInBlock(lookoutFor(triggers), piece)) return true;
+    return nextOtherwise(triggers, piece);
+  }
+
+  // Whether the input ended with a read error. The pieces before it have all
+  // been handed out; the bytes of an unfinished one are dropped.
+  bool failed() const { return failed_; }
+
+ private:
+  // The scanner for one set of triggers.
+  struct Lookout {
+    const LineFilter::Triggers* triggers;
+    LineScanner scanner;
+  };
+  // Hands out the piece at `at_` where it lies in the block, with the
+  // unchanged lines before it, if it does; false, having moved nothing, for
+  // a piece the assembler must put together.
+  bool cutInBlock(const Lookout& lookout, Piece* piece);
+  // next() for a piece that the block does not hold whole, or when the
+  // block is used up.
+  bool nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece);
+  // What the reader keeps for `triggers`, made on first use.
+  const Lookout& lookoutFor(const LineFilter::Triggers& triggers) {
+    for (const Lookout& lookout : lookouts_) {
+      if (lookout.triggers == &triggers) return lookout;
+    }
+    return addLookout(triggers);
+  }
+  const Lookout& addLookout(const LineFilter::Triggers& triggers);
+  // Reads the next block; false at the end of the input or on an error.
+  bool readBlock();
+
+  ByteSource& input_;
+  TextWriter& writer_;
+  AlignedBuffer block_;
+  const char* at_ = nullptr;  // the next byte of the block to hand out
+  const char* end_ = nullptr;
+  bool copyLines_ = false;  // the last line ended in a bare LF
+  PieceAssembler assembler_;
+  bool assembled_ = false;  // the last piece handed out was the assembler's
+  bool ended_ = false;      // nothing more is to be read
+  bool failed_ = false;
+  AlignedBuffer scratch_;  // a CR LF line as the filter takes it
+  std::vector<Lookout> lookouts_;
+};
+
+// The reader's work on each piece is inline, in the loop that calls next():
+// a call of its own for every piece cost whole runs on real maps a few per
+// cent.
+
+// Fills in *piece field by field, so that each field is stored where it
+// belongs; an assignment of a whole piece was put together on the stack
+// first.
+inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string_view text,
+                     std::string_view written, bool mayChange) {
+  piece->unchangedBefore = unchangedBefore;
+  piece->text = text;
+  piece->written = written;
+  piece->mayChange = mayChange;
+}
+
+[[gnu::always_inline]] inline bool PieceReader::cutInBlock(const Lookout& lookout, Piece* piece) {
+  // Whole lines without a trigger go out with the piece after them, as its
+  // unchangedBefore: CR LF lines where they lie in the block, LF lines as
+  // they are copied into the writer's room with their CR added.
+  const char* const start = at_;
+  const bool copying = copyLines_;
+  const std::span<char> room =
+      copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
+              : std::span<char>();
+  char* out = room.data();  // where the next LF line is copied
+  char* copy = nullptr;     // where the last line was copied, if it was
+  LineScan line{};
+  const char* limit = nullptr;
+  for (;;) {
+    limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
+    if (copying) {
+      copy = room.size() - static_cast<size_t>(out - room.data()) >=
+                     static_cast<size_t>(limit - at_) + 2
+                 ? out
+                 : nullptr;
+      line = copy != nullptr ? lookout.scanner.scanCopying(at_, limit, copy)
+                             : lookout.scanner.scan(at_, limit);
+      if (line.trigger || copy == nullptr || line.end == limit || *line.end != '\n') break;
+      const auto length = static_cast<size_t>(line.end - at_);
+      out[length] = '\r';
+      out[length + 1] = '\n';
+      out += length + 2;
+      at_ = line.end + 1;
+    } else {
+      if (*at_ == '\r') {
+        line = {at_, false};  // a blank line, or a lone CR
+      } else {
+        line = lookout.scanner.scan(at_, limit);
+      }
+      if (line.trigger || line.end == limit || *line.end != '\r' || line.end + 1 == end_ ||
+          line.end[1] != '\n') {
+        break;
+      }
+      at_ = line.end + 2;
+    }
+    if (at_ == end_) {
+      line = {end_, false};
+      limit = end_;
+      break;
+    }
+  }
+  const char* const lineStart = at_;
+  const char* const lineEnd = line.end;
+  const bool trigger = line.trigger;
+  const std::string_view before =
+      copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
+              : std::string_view(start, static_cast<size_t>(lineStart - start));
+  const auto through = [lineStart](const char* end) {
+    return std::string_view(lineStart, static_cast<size_t>(end - lineStart));
+  };
+  if (lineEnd == limit) {
+    if (static_cast<size_t>(lineEnd - lineStart) == kMaxPieceLength) {
+      // A piece of a long line.
+      setPiece(piece, before, through(lineEnd), through(lineEnd), trigger);
+      at_ = lineEnd;
+      return true;
+    }
+    // Else the block's end cuts the line (or comes right after the run),
+    // and the assembler takes it.
+  } else if (*lineEnd == '\n') {
+    std::string_view written;
+    if (copy != nullptr) {
+      const auto length = static_cast<size_t>(lineEnd - lineStart);
+      copy[length] = '\r';
+      copy[length + 1] = '\n';
+      written = std::string_view(copy, length + 2);
+    }
+    setPiece(piece, before, through(lineEnd + 1), written, trigger);
+    at_ = lineEnd + 1;
+    copyLines_ = true;
+    return true;
+  } else if (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') {
+    if (!trigger) {
+      setPiece(piece, before, {}, through(lineEnd + 2), false);
+    } else {
+      // Most such lines are short: one copy of a fixed size, which the
+      // compiler makes a few moves, takes them whole.
+      const auto length = static_cast<size_t>(lineEnd - lineStart);
+      constexpr size_t kShortLine = 32;
+      if (length < kShortLine && static_cast<size_t>(end_ - lineStart) >= kShortLine) {
+        std::memcpy(scratch_.data(), lineStart, kShortLine);
+      } else {
+        std::memcpy(scratch_.data(), lineStart, length);
+      }
+      scratch_.data()[length] = '\n';
+      setPiece(piece, before, std::string_view(scratch_.data(), length + 1), through(lineEnd + 2),
+               true);
+    }
+    at_ = lineEnd + 2;
+    copyLines_ = false;
+    return true;
+  }
+  // A lone CR or a 0x1A, or a CR at the end of the block: the assembler.
+  if (before.empty()) return false;
+  setPiece(piece, before, {}, {}, false);
+  return true;
+}
+
+}  // namespace tarvik
+
+#endif  // TARVIK_CONVERT_PIECE_READER_H_
