@@ -66,7 +66,9 @@ for i in $(seq 1 "$count"); do
     make_folder "$kind" "$dir"
     before=$(cd "$dir" && find . | sort)
     set +e
-    output=$(cd "$dir" && PATH="$work/bin:$PATH" bash "$recipe" 2>&1)
+    # Without a terminal, so that even a recipe that forgot setsid cannot
+    # hold the test up at a key wait.
+    output=$(cd "$dir" && PATH="$work/bin:$PATH" setsid -w bash "$recipe" 2>&1 </dev/null)
     status=$?
     set -e
     name="recipe $i, $kind folder"
