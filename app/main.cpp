@@ -2,13 +2,15 @@
 // codes to the Quenlyn ones. See README.md for the command line.
 //
 // Run control works on what it is given; here it is given the real things:
-// the disk, standard output and the terminal's key wait.
+// the disk, standard output and the terminal's key wait, and whether the
+// console window is the tool's alone.
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "app/file_system.h"
 #include "app/run.h"
+#include "app/usage_wait.h"
 #include "platform/arguments.h"
 #include "platform/file.h"
 #include "platform/terminal.h"
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
   tarvik::TextConsole console(tarvik::standardOutput(), tarvik::standardOutputIsTerminal(),
                               tarvik::waitForKeyPress);
   tarvik::DiskFileSystem files;
-  return tarvik::runTool(args, console, files);
+  const bool usageWaits = tarvik::usageWaitsForKey(args.size(), tarvik::consoleState());
+  return tarvik::runTool(args, console, files, usageWaits);
 }

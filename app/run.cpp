@@ -46,13 +46,16 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files) {
+int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
+            bool usageWaitsForKey) {
   console.print(kBanner);
   const std::optional<RunFailure> failure = convertFiles(args, console, files);
   int status = kExitSuccess;
   if (failure) {
     console.print(failureMessage(*failure));
-    if (waitsForKey(*failure)) console.waitForKey();
+    if (waitsForKey(*failure) || (*failure == RunFailure::NoArguments && usageWaitsForKey)) {
+      console.waitForKey();
+    }
     status = kExitFailure;
   } else {
     console.print("\nDONE!\n");

@@ -19,8 +19,12 @@ namespace tarvik {
 
 // `args` are the arguments after the program name. Opens no file before the
 // command line has been read, and creates the output only once the input is
-// open. Calls console.finish() once, last. Returns the exit status.
-int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files);
+// open. When `usageWaitsForKey` is true, the usage text shown for no
+// arguments is followed by a key wait too (see app/usage_wait.h); other
+// outcomes do not look at it. Calls console.finish() once, last. Returns the
+// exit status.
+int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
+            bool usageWaitsForKey = false);
 
 }  // namespace tarvik
 

@@ -156,6 +156,12 @@ bool standardOutputIsTerminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+ConsoleState consoleState() {
+  // A terminal window here belongs to the shell or program that opened it
+  // and outlives the tool, so no process is counted.
+  return {};
+}
+
 void waitForKeyPress() {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no controlling terminal: nobody to wait for

@@ -45,7 +45,23 @@ ConsoleInputEvent fieldsOf(const INPUT_RECORD& record) {
   return event;
 }
 
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
 }  // namespace
+
+ConsoleState consoleState() {
+  ConsoleState state;
+  // The count comes back whole even when the list holds only the first
+  // entries; 0 means there is no console.
+  DWORD processes[2];
+  state.attachedProcesses = GetConsoleProcessList(processes, 2);
+  state.outputIsConsole = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  state.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
+  return state;
+}
 
 bool standardOutputIsTerminal() {
   const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -169,5 +169,26 @@ TEST(RunTest, TheToolsConsoleShowsEachOutcomeBeforeTheWait) {
   }
 }
 
+// Held on screen, the usage text waits like a failed open: after the last
+// message, once, and nothing else changes. Every other outcome ignores the
+// request.
+TEST(RunTest, AUsageHeldOnScreenWaitsAfterItsText) {
+  for (const RunCase& c : kCases) {
+    FakeFileSystem files = filesFor(c);
+    RecordingConsole console;
+    EXPECT_EQ(runTool(c.args, console, files, true), c.status) << c.name;
+    EXPECT_EQ(console.printed(), c.printed) << c.name;
+    const bool waits = c.waits || c.args.empty();
+    EXPECT_EQ(console.waits(), waits ? 1 : 0) << c.name;
+    const std::vector<std::string>& calls = console.calls();
+    ASSERT_GE(calls.size(), 2u) << c.name;
+    EXPECT_EQ(calls.back(), RecordingConsole::kFinish) << c.name;
+    if (waits) {
+      EXPECT_EQ(calls[calls.size() - 2], RecordingConsole::kWait) << c.name;
+    }
+    EXPECT_EQ(files.files(), c.filesAfter) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# convert-all.cmd as the ZIP ships it, run by Wine's cmd beside tarvik.exe in
+# a folder with converted maps, a name with a blank, a Polish name, one that
+# starts with -c, a directory named x.mp and a map whose output cannot be
+# created, given -c 0x6800. It must convert each map once, skip the converted
+# ones, name the failed map and end with exit status 1; in a folder where
+# every map converts, given no argument (so that the map named -c.lead.mp
+# comes first on the tool's command line), with status 0. Run without a console, so that no key wait holds
+# it up. Usage: convert_all_test.sh UNPACKED_ZIP_FOLDER (WINEPREFIX set).
+set -euo pipefail
+zip_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+wine=$(command -v wine64 || command -v wine)
+# Wine reads Unix file names in the locale's charset.
+export LC_ALL=C.UTF-8
+map=$'[POI]\nType=0xF000\n[END]\n'
+with_city=$'[POI]\r\nType=0x6800\r\nCity=Y\r\n[END]\r\n'
+without=$'[POI]\r\nType=0x6800\r\n[END]\r\n'
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+for kind in mixed good; do
+  dir=$work/$kind
+  mkdir "$dir"
+  cp "$zip_dir/tarvik.exe" "$zip_dir/convert-all.cmd" "$dir/"
+  for name in roads "with space" łódź -c.lead; do printf '%s' "$map" >"$dir/$name.mp"; done
+  printf 'an earlier conversion\r\n' >"$dir/roads.mp.vorn.mp"
+  mkdir "$dir/x.mp"
+  args=()
+  converted=$without
+  if [ "$kind" = mixed ]; then
+    printf '%s' "$map" >"$dir/bad.mp"
+    mkdir "$dir/bad.mp.vorn.mp"
+    args=(-c 0x6800)
+    converted=$with_city
+  fi
+  # Started from another folder: the script converts the maps of its own.
+  set +e
+  (cd "$work" && setsid -w "$wine" cmd /c "$kind\\convert-all.cmd" "${args[@]}" </dev/null >"$work/out")
+  status=$?
+  set -e
+  output=$(tr -d '\r' <"$work/out")
+  failed=$(grep '^failed: ' <<<"$output" || true)
+  if [ "$kind" = mixed ]; then
+    [ "$failed" = "failed: bad.mp" ] || fail "$kind: named '$failed', not bad.mp"
+  else
+    [ -z "$failed" ] || fail "$kind: named '$failed'"
+  fi
+  for name in roads "with space" łódź -c.lead; do
+    printf '%s' "$converted" | cmp -s - "$dir/$name.mp.vorn.mp" ||
+      fail "$kind: $name.mp.vorn.mp is not $name.mp converted${args:+ with ${args[*]}}"
+  done
+  extra=$(cd "$dir" && ls -d *.vorn.mp.vorn.mp x.mp.vorn.mp 2>/dev/null || true)
+  [ -z "$extra" ] || fail "$kind: converted what it must skip: $extra"
+  echo "$kind folder: $(grep -c '^DONE!' <<<"$output") maps converted${failed:+, $failed}"
+  if [ "$kind" = mixed ]; then
+    [ "$status" -eq 1 ] || fail "$kind: exit status $status, not 1, although bad.mp failed"
+  else
+    [ "$status" -eq 0 ] || fail "$kind: exit status $status although every map converts"
+  fi
+done
+[ "$failures" -eq 0 ]
