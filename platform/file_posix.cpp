@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace tarvik {
 namespace {
@@ -25,7 +26,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, const FileIdentity& identity) : fd_(fd), identity_(identity) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -38,10 +39,11 @@ class PosixInputFile final : public InputFile {
     }
   }
 
-  int fd() const { return fd_; }
+  const FileIdentity& identity() const override { return identity_; }
 
  private:
   const int fd_;
+  const FileIdentity identity_;
 };
 
 // Cuts the file at `size`, which is never more than its own size, and so
@@ -138,23 +140,34 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixInputFile>(fd);
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(info.st_dev);
+  identity.index = static_cast<uint64_t>(info.st_ino);
+  identity.regular = S_ISREG(info.st_mode);
+  identity.size = identity.regular ? static_cast<uint64_t>(info.st_size) : 0;
+  identity.permissions = static_cast<uint32_t>(info.st_mode & 07777);
+  return std::make_unique<PosixInputFile>(fd, identity);
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
   // Opened without O_TRUNC, so that a path that leads back to the input can
   // be refused before a byte of it is lost; truncated only after the check.
+  // A new file takes the input's permission bits, as gzip and xz give theirs,
+  // so that a map only its owner may read is not copied where anyone may;
+  // its owner, who writes it now, may always read it and write it again.
+  // open() applies them only when it creates the file.
+  const FileIdentity& inputIdentity = input.identity();
+  const mode_t newMode = static_cast<mode_t>((inputIdentity.permissions & 0777) | 0600);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, newMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
 
   struct stat outputInfo;
-  struct stat inputInfo;
-  const int inputFd = static_cast<const PosixInputFile&>(input).fd();
-  if (::fstat(fd, &outputInfo) != 0 || ::fstat(inputFd, &inputInfo) != 0 ||
-      (outputInfo.st_dev == inputInfo.st_dev && outputInfo.st_ino == inputInfo.st_ino)) {
+  if (::fstat(fd, &outputInfo) != 0 ||
+      (static_cast<uint64_t>(outputInfo.st_dev) == inputIdentity.device &&
+       static_cast<uint64_t>(outputInfo.st_ino) == inputIdentity.index)) {
     ::close(fd);
     return nullptr;
   }
@@ -167,8 +180,8 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
   }
   // An output is about as long as its map: CR LF maps keep their length,
   // and an LF map grows by its line count.
-  const off_t reserved = S_ISREG(outputInfo.st_mode) && S_ISREG(inputInfo.st_mode)
-                             ? reserveBlocks(fd, inputInfo.st_size)
+  const off_t reserved = S_ISREG(outputInfo.st_mode) && inputIdentity.regular
+                             ? reserveBlocks(fd, static_cast<off_t>(inputIdentity.size))
                              : 0;
   return std::make_unique<PosixOutputFile>(fd, reserved);
 }
