@@ -70,6 +70,15 @@ class OutputFile : public ByteSink {
   virtual bool close() = 0;
 };
 
+// Opens the null device on each of the standard input, output and error that
+// the process was started without (POSIX: descriptors 0 to 2 closed), so that
+// no file opened later takes its number and receives what is meant for that
+// stream: with standard output closed, the output map would otherwise open
+// as descriptor 1 and get the messages. Call once, before any file is
+// opened. Returns false when one of them could not be opened; Windows needs
+// nothing here, as no file becomes a standard handle by being opened.
+bool openClosedStandardStreams();
+
 // The process's standard output, with no line-end translation. On POSIX
 // systems the bytes go out as they are. On Windows they are taken as WTF-8
 // (see platform/wide_text.h): a console shows them as the characters they

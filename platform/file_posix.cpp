@@ -123,6 +123,23 @@ class StandardOutput final : public ByteSink {
 
 }  // namespace
 
+bool openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd`, as those below it are open by now.
+    // Not O_CLOEXEC: a standard stream is one for a child too.
+    int opened;
+    do {
+      opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 ByteSink& standardOutput() {
   static StandardOutput output;
   return output;

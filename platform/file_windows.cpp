@@ -175,6 +175,10 @@ bool sameFile(HANDLE output, const FileIdentity& input) {
 
 }  // namespace
 
+bool openClosedStandardStreams() {
+  return true;
+}
+
 ByteSink& standardOutput() {
   static StandardOutput output;
   return output;

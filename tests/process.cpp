@@ -31,7 +31,7 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
 }
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
-                double timeLimitSeconds) {
+                double timeLimitSeconds, const std::vector<int>& closedStreams) {
   ToolRun run;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
@@ -49,6 +49,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(pipeFds[1], STDOUT_FILENO);
+    for (const int fd : closedStreams) ::close(fd);
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -20,9 +20,11 @@ struct ToolRun {
 };
 
 // Runs the tool with `args` in the folder `workDir`, with standard input
-// from /dev/null.
+// from /dev/null, standard output to ToolRun::output and standard error as
+// this process has it; the descriptors in `closedStreams` (of 0 to 2) are
+// closed instead.
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
-                double timeLimitSeconds = 20);
+                double timeLimitSeconds = 20, const std::vector<int>& closedStreams = {});
 
 // The path of the built tool.
 std::string toolPath();
