@@ -406,23 +406,29 @@ class BackgroundJob {
       ::_exit(127);
     }
     ::setpgid(tool, tool);
-    (void)!::write(reports, &tool, sizeof tool);
+    sendReport(reports, &tool, sizeof tool);
     for (;;) {
       int status = 0;
       if (::waitpid(tool, &status, WUNTRACED) != tool) ::_exit(1);
       if (WIFSTOPPED(status)) {
-        (void)!::write(reports, "S", 1);
+        sendReport(reports, "S", 1);
         continue;
       }
-      (void)!::write(reports, "X", 1);
-      (void)!::write(reports, &status, sizeof status);
+      sendReport(reports, "X", 1);
+      sendReport(reports, &status, sizeof status);
       ::_exit(0);
     }
   }
 
+  // In the leader: a report for the test, which reads it at once (a pipe
+  // takes these few bytes whole).
+  static void sendReport(int reports, const void* data, size_t size) {
+    [[maybe_unused]] const ssize_t n = ::write(reports, data, size);
+  }
+
   // Reads `size` bytes of report within `seconds`, draining the terminal's
   // output meanwhile so that the tool never blocks on it.
-  bool readReport(void* data, size_t size, double seconds) {
+  bool readReport(void* data, size_t size, double seconds) const {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     auto* bytes = static_cast<char*>(data);
     size_t got = 0;
@@ -436,7 +442,7 @@ class BackgroundJob {
       if (::poll(ready, 2, 20) <= 0) continue;
       if ((ready[1].revents & POLLIN) != 0) {
         char ignored[256];
-        (void)!::read(master_, ignored, sizeof ignored);
+        [[maybe_unused]] const ssize_t n = ::read(master_, ignored, sizeof ignored);
       }
       if ((ready[0].revents & (POLLIN | POLLHUP)) != 0) {
         const ssize_t n = ::read(reports_, bytes + got, size - got);

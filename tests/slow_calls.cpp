@@ -50,18 +50,23 @@ Function next(const char* name) {
 
 }  // namespace
 
+// The C library names its parameters with reserved identifiers, which these
+// definitions cannot take.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   sleepFor("write");
   return real(fd, data, size);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int fstat(int fd, struct stat* info) {
   static const auto real = next<int (*)(int, struct stat*)>("fstat");
   sleepFor("fstat");
   return real(fd, info);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int ftruncate(int fd, off_t length) {
   static const auto real = next<int (*)(int, off_t)>("ftruncate");
   sleepFor("ftruncate");
