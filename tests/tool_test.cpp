@@ -222,6 +222,7 @@ TEST(ToolTest, ReportsFileFaults) {
 // console's buffer would go into the output. The path is long enough that
 // the announcements alone outgrow that buffer before the map is converted.
 TEST(ToolTest, ClosedStandardStreamsGetNoFileOfTheRun) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "descriptors 0 to 2 are POSIX's";
   const std::string map = "[POI]\nType=0xF000\n[END]\n";
   const std::string converted = "[POI]\r\nType=0x6800\r\n[END]\r\n";
   const struct {
