@@ -56,13 +56,19 @@ class OutputFile : public ByteSink {
   // with the input's permission bits for owner, group and others (0777),
   // within the umask, and always readable and writable by its owner, so
   // that a map only some may read gives an output no more widely readable;
-  // an existing file keeps its own. Where the platform can, disk blocks for
-  // as many bytes as `input` has are reserved past the file's end, which
-  // leaves its size and bytes as they are.
+  // an existing file keeps its own. Where the platform can (Linux), the
+  // writes to a regular output reserve its disk blocks a step of 8 MiB ahead
+  // of themselves, never past the input's size, which leaves the file's
+  // size and bytes as they are: at any moment at most a step and one write
+  // lie reserved past what is written.
   static std::unique_ptr<OutputFile> create(const std::string& path, const InputFile& input);
 
-  // Closes the file, first giving back the reserved blocks that the output
-  // did not fill. Returns false if the close reports an error. Nothing is
+  // Closes the file, first cutting a regular file at the length that this
+  // object wrote, which gives back the reserved blocks that the output did
+  // not fill and any that the file held past its end when it was opened.
+  // A second run that writes the same map's output at the same time loses
+  // none of its bytes to the cut, as both write the same bytes to the same
+  // length. Returns false if the close reports an error. Nothing is
   // forced to the disk first, so a write that the system takes into its
   // cache and fails to put on the disk later goes unseen. Called at most
   // once; the destructor closes a file that was not closed and ignores the

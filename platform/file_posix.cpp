@@ -51,11 +51,11 @@ class PosixInputFile final : public InputFile {
 // How far ahead of its writes an output's disk blocks are reserved. With the
 // blocks in place, the writes only fill them: ext4 then reserves no block
 // page by page as it writes, which makes whole runs on maps in the page
-// cache several per cent faster, and the file is laid out in large pieces.
-// Reserving a step at a time rather than the whole map at once bounds what
-// a run cut short (a signal, a power cut) leaves reserved past the end of
-// its output: a step and one write at most. bench/run.sh measures the
-// choice (README.md).
+// cache faster, and the file is laid out in large pieces. Reserving a step
+// at a time rather than the whole map at once bounds what a run cut short
+// (a signal, a power cut) leaves reserved past the end of its output: a
+// step and one write at most. Larger steps measured no faster (bench/run.sh;
+// README.md gives the figures).
 constexpr off_t kReserveStep = off_t{8} << 20;
 
 class PosixOutputFile final : public OutputFile {
