@@ -10,12 +10,15 @@
 #include "app/console.h"
 #include "app/file_system.h"
 #include "app/run.h"
+#include "app/run_failure.h"
 #include "app/usage_wait.h"
 #include "platform/arguments.h"
 #include "platform/file.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+  // Nothing can be reported safely without them, so the run ends at once.
+  if (!tarvik::openClosedStandardStreams()) return tarvik::kExitFailure;
   const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
   tarvik::TextConsole console(tarvik::standardOutput(), tarvik::standardOutputIsTerminal(),
                               tarvik::waitForKeyPress);

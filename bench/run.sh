@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# bench/run.sh [SIZE_MB]: the speed and memory of tarvik against a plain copy
-# through user space (dd bs=1M), on maps of at least SIZE_MB megabytes
-# (default 100), in this order:
+# bench/run.sh [SIZE_MB]: the speed and memory of tarvik against two copies
+# through user space, on maps of at least SIZE_MB megabytes (default 100):
+# dd bs=1M, and bench/tarvik_reserving_copy, which copies in the tool's
+# 256 KiB blocks through the tool's own files and so reserves the output's
+# disk blocks as the tool does (the floor for what the tool does beyond
+# converting). The maps, in this order:
 #   real LF      every map of ../shared/maps, concatenated again and again,
 #                with every line end made a bare LF (most real maps use LF);
 #   real CR LF   the same content with every line end made CR LF;
@@ -9,17 +12,20 @@
 #   long lines   bench/tarvik_make_map --long-lines: long coordinate lists.
 # The real-content rows are skipped when ../shared/maps is absent.
 #
-# Each map is made once and read from the page cache. The runs alternate
-# tarvik and dd, each going first in every other round; before every run
-# the outputs are removed and the disk is synced, so that no run pays for
-# truncating or writing back an earlier one's output. Prints medians of
-# wall time, MB/s (10^6 bytes of input per second), peak resident memory
-# (GNU time's %M) and the median of the per-round ratios tarvik/dd, the
-# figure to compare.
+# Each map is made once and read from the page cache. Every round runs each
+# command once, the first command of the round moving on by one each round,
+# so that each goes first equally often; before every run the outputs are
+# removed and the disk is synced, so that no run pays for truncating or
+# writing back an earlier one's output. Prints medians of wall time, MB/s
+# (10^6 bytes of input per second), peak resident memory (GNU time's %M) and
+# the medians of the per-round ratios of tarvik to dd and to the reserving
+# copy, the figures to compare.
 #
 # Environment: BUILD (build folder, default build), TOOL (the binary to
-# measure, default $BUILD/tarvik), RUNS (rounds, default 11), WORK (scratch
-# folder, default $BUILD/bench-work), MAPS (which rows, default
+# measure, default $BUILD/tarvik), BASELINE (another tarvik binary, an older
+# build say, measured in the same rounds: adds the ratio tarvik/baseline),
+# RUNS (rounds, default 11), WORK (scratch folder, default
+# $BUILD/bench-work), MAPS (which rows, default
 # "real-lf real-crlf generated long-lines").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,8 +36,10 @@ runs=${RUNS:-11}
 work=${WORK:-$build/bench-work}
 rows=${MAPS:-real-lf real-crlf generated long-lines}
 make_map=$build/bench/tarvik_make_map
+copy_tool=$build/bench/tarvik_reserving_copy
+baseline=${BASELINE:-}
 real_maps=$root/../shared/maps
-for binary in "$tool" "$make_map"; do
+for binary in "$tool" "$make_map" "$copy_tool" ${baseline:+"$baseline"}; do
   [ -x "$binary" ] || { echo "build first: $binary is missing" >&2; exit 1; }
 done
 command -v /usr/bin/time >/dev/null || { echo "needs GNU time (Debian package time)" >&2; exit 1; }
@@ -69,36 +77,53 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 measure() {
   local map=$1 label=$2 bytes
   bytes=$(stat -c %s "$map")
-  rm -f "$work"/*.times "$work/ratios"
+  rm -f "$work"/*.times "$work"/*.ratios
   local out=$map.vorn.mp copy=$work/copy.mp
+  local names=(tarvik ${baseline:+baseline} copy dd)
   settle() { rm -f "$out" "$copy"; sync; }
+  run_one() {
+    case $1 in
+      tarvik) run_timed tarvik "$tool" "$map" ;;
+      baseline) run_timed baseline "$baseline" "$map" ;;
+      copy) run_timed copy "$copy_tool" "$map" "$copy" ;;
+      dd) run_timed dd dd if="$map" of="$copy" bs=1M status=none ;;
+    esac
+  }
   # warm-up, which also brings the map into the page cache
-  "$tool" "$map" >/dev/null; dd if="$map" of="$copy" bs=1M status=none
-  local round
+  local name
+  for name in "${names[@]}"; do settle; run_one "$name"; done
+  rm -f "$work"/*.times
+  local round i count=${#names[@]}
   for round in $(seq "$runs"); do
-    # Whichever runs first in a round is about 1 % slower, so the two take
-    # turns at going first.
-    if ((round % 2)); then
-      settle; run_timed tarvik "$tool" "$map"
-      settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
-    else
-      settle; run_timed dd dd if="$map" of="$copy" bs=1M status=none
-      settle; run_timed tarvik "$tool" "$map"
-    fi
-    paste -d' ' <(tail -n1 "$work/tarvik.times") <(tail -n1 "$work/dd.times") |
-      awk '{ print $1 / $3 }' >>"$work/ratios"
+    # Whichever runs first in a round is about 1 % slower, so the commands
+    # take turns at going first.
+    for i in $(seq 0 $((count - 1))); do
+      settle; run_one "${names[$(((round + i) % count))]}"
+    done
+    # ratio A B: this round's time of A over that of B
+    ratio() {
+      paste -d' ' <(tail -n1 "$work/$1.times") <(tail -n1 "$work/$2.times") |
+        awk '{ print $1 / $3 }' >>"$work/$1-$2.ratios"
+    }
+    ratio tarvik dd; ratio tarvik copy; ratio copy dd
+    [ -z "$baseline" ] || ratio tarvik baseline
   done
-  rm -f "$out" "$copy"
+  settle
   printf '%s (%d bytes, %d rounds)\n' "$label" "$bytes" "$runs"
   printf '  %-8s %12s %10s %12s\n' command "median s" "MB/s" "peak RSS KiB"
-  local name ns rss
-  for name in tarvik dd; do
+  local ns rss
+  for name in "${names[@]}"; do
     ns=$(cut -d' ' -f1 "$work/$name.times" | median)
     rss=$(cut -d' ' -f2 "$work/$name.times" | median)
     awk -v n="$name" -v ns="$ns" -v b="$bytes" -v r="$rss" \
       'BEGIN { printf "  %-8s %12.4f %10.0f %12d\n", n, ns / 1e9, b / (ns / 1e9) / 1e6, r }'
   done
-  printf '  median ratio tarvik/dd: %.3f\n\n' "$(median <"$work/ratios")"
+  printf '  median ratio tarvik/dd: %.3f, tarvik/copy: %.3f, copy/dd: %.3f\n' \
+    "$(median <"$work/tarvik-dd.ratios")" "$(median <"$work/tarvik-copy.ratios")" \
+    "$(median <"$work/copy-dd.ratios")"
+  [ -z "$baseline" ] ||
+    printf '  median ratio tarvik/baseline: %.3f\n' "$(median <"$work/tarvik-baseline.ratios")"
+  echo
 }
 
 # A map made earlier is used again while it is newer than what it was made

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,8 @@ bool writeAll(HANDLE handle, const char* data, size_t size) {
 
 class WindowsInputFile final : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  WindowsInputFile(HANDLE handle, const FileIdentity& identity)
+      : handle_(handle), identity_(identity) {}
   ~WindowsInputFile() override { CloseHandle(handle_); }
   WindowsInputFile(const WindowsInputFile&) = delete;
   WindowsInputFile& operator=(const WindowsInputFile&) = delete;
@@ -51,10 +53,11 @@ class WindowsInputFile final : public InputFile {
     return {n, false};
   }
 
-  HANDLE handle() const { return handle_; }
+  const FileIdentity& identity() const override { return identity_; }
 
  private:
   const HANDLE handle_;
+  const FileIdentity identity_;
 };
 
 class WindowsOutputFile final : public OutputFile {
@@ -145,17 +148,36 @@ std::wstring widePath(const std::string& path) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-bool sameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second))
-    return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+// The identity of the open file `handle`. Only a file on a disk has one;
+// anything else (a pipe, a console) is reported as not regular, with the
+// device and index 0.
+FileIdentity identityOf(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return identity;
+  }
+  identity.device = info.dwVolumeSerialNumber;
+  identity.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.regular = true;
+  identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return identity;
+}
+
+// True when `output` is the file that `input` describes. Only two files on a
+// disk can be one.
+bool sameFile(HANDLE output, const FileIdentity& input) {
+  if (!input.regular) return false;
+  const FileIdentity identity = identityOf(output);
+  return identity.regular && identity.device == input.device && identity.index == input.index;
 }
 
 }  // namespace
+
+bool openClosedStandardStreams() {
+  return true;
+}
 
 ByteSink& standardOutput() {
   static StandardOutput output;
@@ -168,7 +190,7 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
       CreateFileW(widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsInputFile>(handle);
+  return std::make_unique<WindowsInputFile>(handle, identityOf(handle));
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
@@ -177,8 +199,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
   const HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const HANDLE inputHandle = static_cast<const WindowsInputFile&>(input).handle();
-  if (sameFile(handle, inputHandle) ||
+  if (sameFile(handle, input.identity()) ||
       (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle))) {
     CloseHandle(handle);
     return nullptr;

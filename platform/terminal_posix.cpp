@@ -21,10 +21,24 @@ namespace {
 // or a sequence cut short is over when nothing more comes within this time.
 constexpr int kKeySequenceGapMs = 50;
 
-// The signals that end the tool during the wait: sent by another program,
-// or SIGHUP when the terminal goes away. Ctrl+C and Ctrl+\ do not send them
-// then, as raw mode makes them plain keys.
-constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The catchable signals whose default action ends the process: during the
+// wait they restore the terminal first. Sent by another program, or SIGHUP
+// when the terminal goes away; Ctrl+C and Ctrl+\ send none then, as raw
+// mode makes them plain keys. The real-time signals, which end a process
+// too, are added at run time (their numbers are not constants).
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
 
 // The terminal and the mode to put back, for the signal handler. Written
 // before the handler is installed, only read while it is.
@@ -35,44 +49,62 @@ struct termios gSavedMode {};
 // that whoever sent it still sees the process ended by it: SA_RESETHAND has
 // restored the default on entry, and the signal raised again ends the process
 // as soon as it is no longer blocked, when the handler returns at the latest.
+// The mode is put back only while the tool's process group is the
+// terminal's foreground one: a background job, stopped by SIGTTOU when it
+// tried to switch to raw mode, has changed nothing, and the terminal's mode
+// then belongs to the shell. Every signal is blocked during the handler,
+// SIGTTOU included, so that tcsetattr can never stop the process here
+// (a job sent to the background between the test and the call).
 // Only async-signal-safe calls here.
 extern "C" void restoreModeAndResignal(int signalNumber) {
-  ::tcsetattr(gTerminalFd, TCSANOW, &gSavedMode);
+  if (::tcgetpgrp(gTerminalFd) == ::getpgrp()) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedMode);
   (void)::raise(signalNumber);
 }
 
-// While the object lives, each of kEndingSignals whose action is the default
-// restores `mode` on `fd` before ending the process. Signals that were
-// ignored stay ignored (nohup, a background job). Puts the previous actions
-// back on destruction.
+// While the object lives, each catchable signal whose default action ends
+// the process, and whose action is still that default, restores `mode` on
+// `fd` before ending the process. Signals that were ignored stay ignored
+// (nohup, a background job), and a handler that the process was given
+// stays. Puts the previous actions back on destruction.
 class RestoreModeOnSignal final {
  public:
   RestoreModeOnSignal(int fd, const struct termios& mode) {
     gTerminalFd = fd;
     gSavedMode = mode;
-    struct sigaction restore {};
-    restore.sa_handler = restoreModeAndResignal;
-    restore.sa_flags = SA_RESETHAND;
-    sigemptyset(&restore.sa_mask);
-    for (const int signalNumber : kEndingSignals) sigaddset(&restore.sa_mask, signalNumber);
-    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
-      struct sigaction& previous = previous_[i];
-      installed_[i] = ::sigaction(kEndingSignals[i], nullptr, &previous) == 0 &&
-                      (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL &&
-                      ::sigaction(kEndingSignals[i], &restore, nullptr) == 0;
+    for (const int signalNumber : kEndingSignals) install(signalNumber);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+      install(signalNumber);
     }
+#endif
   }
   ~RestoreModeOnSignal() {
-    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
-      if (installed_[i]) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-    }
+    for (size_t i = 0; i < count_; ++i) ::sigaction(numbers_[i], &previous_[i], nullptr);
   }
   RestoreModeOnSignal(const RestoreModeOnSignal&) = delete;
   RestoreModeOnSignal& operator=(const RestoreModeOnSignal&) = delete;
 
  private:
-  std::array<struct sigaction, kEndingSignals.size()> previous_{};
-  std::array<bool, kEndingSignals.size()> installed_{};
+  // More than the signals of any system (Linux has 64).
+  static constexpr size_t kMaxSignals = 128;
+
+  void install(int signalNumber) {
+    if (count_ == kMaxSignals) return;
+    struct sigaction restore {};
+    restore.sa_handler = restoreModeAndResignal;
+    restore.sa_flags = SA_RESETHAND;
+    sigfillset(&restore.sa_mask);
+    struct sigaction& previous = previous_[count_];
+    if (::sigaction(signalNumber, nullptr, &previous) == 0 &&
+        (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL &&
+        ::sigaction(signalNumber, &restore, nullptr) == 0) {
+      numbers_[count_++] = signalNumber;
+    }
+  }
+
+  std::array<int, kMaxSignals> numbers_{};
+  std::array<struct sigaction, kMaxSignals> previous_{};
+  size_t count_ = 0;
 };
 
 // Puts the terminal in raw mode for the life of the object and restores the

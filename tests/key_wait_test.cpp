@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/key_sequence.h"
 #include "tests/process.h"
@@ -27,8 +29,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The signals by which another program may end the tool during the wait.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every catchable signal whose default action ends a process: by any of
+// them another program may end the tool during the wait.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGPOLL};
+#if defined(SIGSTKFLT)
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGPWR)
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN)
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#endif
+  return signals;
+}
+
+std::string signalName(int signal) {
+  return std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+// In a child about to run the tool: AddressSanitizer, in a build that has it,
+// leaves the signals of faults to the tool, so that the tool's own handling
+// of them is what a test sees.
+void leaveFaultSignalsToTheTool() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string all = options != nullptr ? std::string(options) + ":" : std::string();
+  all += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0";
+  ::setenv("ASAN_OPTIONS", all.c_str(), 1);
+}
 
 bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -63,9 +94,10 @@ class TerminalRun {
   void start(int ignoredSignal = 0) {
     pid_ = ::fork();
     if (pid_ == 0) {
-      for (const int signal : kEndingSignals) {
+      for (const int signal : endingSignals()) {
         (void)::signal(signal, signal == ignoredSignal ? SIG_IGN : SIG_DFL);
       }
+      leaveFaultSignalsToTheTool();
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -268,37 +300,188 @@ TEST(KeyWaitTest, TakesOneKeyPressAndLeavesWhatFollows) {
 // A signal from another program during the wait still ends the tool, as the
 // exit status shows, and the terminal gets its echo and line editing back.
 TEST(KeyWaitTest, ASignalEndsTheWaitAndTheModeIsRestored) {
-  for (const int signal : kEndingSignals) {
+  for (const int signal : endingSignals()) {
+    const std::string name = signalName(signal);
     TerminalRun run;
     ASSERT_TRUE(run.opened());
     run.start();
-    ASSERT_TRUE(run.readUntil("Cannot open input file"))
-        << strsignal(signal) << ": " << run.output();
-    ASSERT_TRUE(run.waitForRawMode()) << strsignal(signal);
+    ASSERT_TRUE(run.readUntil("Cannot open input file")) << name << ": " << run.output();
+    ASSERT_TRUE(run.waitForRawMode()) << name;
     run.send(signal);
-    EXPECT_EQ(run.waitForExit(5), -1) << strsignal(signal) << ": exited normally";
-    EXPECT_EQ(run.endingSignal(), signal) << strsignal(signal);
-    EXPECT_TRUE(run.modeRestored()) << strsignal(signal);
+    EXPECT_EQ(run.waitForExit(5), -1) << name << ": exited normally";
+    EXPECT_EQ(run.endingSignal(), signal) << name;
+    EXPECT_TRUE(run.modeRestored()) << name;
   }
 }
 
 // A signal the tool was started with ignored (nohup, a background job) stays
 // ignored during the wait.
 TEST(KeyWaitTest, ASignalIgnoredBeforeStaysIgnored) {
-  for (const int signal : kEndingSignals) {
+  for (const int signal : endingSignals()) {
+    const std::string name = signalName(signal);
     TerminalRun run;
     ASSERT_TRUE(run.opened());
     run.start(signal);
-    ASSERT_TRUE(run.readUntil("Cannot open input file"))
-        << strsignal(signal) << ": " << run.output();
-    ASSERT_TRUE(run.waitForRawMode()) << strsignal(signal);
+    ASSERT_TRUE(run.readUntil("Cannot open input file")) << name << ": " << run.output();
+    ASSERT_TRUE(run.waitForRawMode()) << name;
     run.send(signal);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_TRUE(run.running()) << strsignal(signal);
+    EXPECT_TRUE(run.running()) << name;
     run.type("k");
-    EXPECT_EQ(run.waitForExit(5), 1) << strsignal(signal);
-    EXPECT_TRUE(run.modeRestored()) << strsignal(signal);
+    EXPECT_EQ(run.waitForExit(5), 1) << name;
+    EXPECT_TRUE(run.modeRestored()) << name;
   }
+}
+
+// The tool as a background job of a shell on a pseudo-terminal: a session
+// leader that stands for the shell, in the foreground, and the tool in a
+// process group of its own. The leader reports each stop of the tool with
+// 'S' and its end with 'X' and the wait status.
+class BackgroundJob {
+ public:
+  BackgroundJob() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    ::tcgetattr(slave_, &before_);
+    int reports[2];
+    if (::pipe(reports) != 0) return;
+    shell_ = ::fork();
+    if (shell_ == 0) {
+      ::close(reports[0]);
+      runShell(reports[1]);
+    }
+    ::close(reports[1]);
+    reports_ = reports[0];
+    if (!readReport(&tool_, sizeof tool_, 10)) tool_ = 0;
+  }
+  ~BackgroundJob() {
+    if (tool_ > 0) ::kill(tool_, SIGKILL);
+    if (shell_ > 0) {
+      ::kill(shell_, SIGKILL);
+      ::waitpid(shell_, nullptr, 0);
+    }
+    for (const int fd : {master_, slave_, reports_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  BackgroundJob(const BackgroundJob&) = delete;
+  BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+  pid_t tool() const { return tool_; }
+
+  // The next report within `seconds`: 'S', 'X' (with `*status` set), or 0
+  // when none came.
+  char nextReport(int* status, double seconds) {
+    char kind = 0;
+    if (!readReport(&kind, 1, seconds)) return 0;
+    if (kind == 'X' && !readReport(status, sizeof *status, 1)) return 0;
+    return kind;
+  }
+
+  bool modeUnchanged() const {
+    termios after;
+    return ::tcgetattr(slave_, &after) == 0 && sameMode(before_, after);
+  }
+
+ private:
+  [[noreturn]] void runShell(int reports) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    const pid_t tool = ::fork();
+    if (tool == 0) {
+      ::setpgid(0, 0);
+      for (const int signal : endingSignals()) (void)::signal(signal, SIG_DFL);
+      (void)::signal(SIGTTOU, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      leaveFaultSignalsToTheTool();
+      const int devNull = ::open("/dev/null", O_RDONLY);
+      ::dup2(devNull, STDIN_FILENO);
+      ::dup2(slave_, STDOUT_FILENO);
+      ::close(master_);
+      ::close(reports);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(127);
+      const std::string path = test::toolPath();
+      ::execl(path.c_str(), path.c_str(), "missing.mp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::setpgid(tool, tool);
+    sendReport(reports, &tool, sizeof tool);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(tool, &status, WUNTRACED) != tool) ::_exit(1);
+      if (WIFSTOPPED(status)) {
+        sendReport(reports, "S", 1);
+        continue;
+      }
+      sendReport(reports, "X", 1);
+      sendReport(reports, &status, sizeof status);
+      ::_exit(0);
+    }
+  }
+
+  // In the leader: a report for the test, which reads it at once (a pipe
+  // takes these few bytes whole).
+  static void sendReport(int reports, const void* data, size_t size) {
+    [[maybe_unused]] const ssize_t n = ::write(reports, data, size);
+  }
+
+  // Reads `size` bytes of report within `seconds`, draining the terminal's
+  // output meanwhile so that the tool never blocks on it.
+  bool readReport(void* data, size_t size, double seconds) const {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    auto* bytes = static_cast<char*>(data);
+    size_t got = 0;
+    while (got < size) {
+      if (Clock::now() > deadline) return false;
+      struct pollfd ready[2] = {};
+      ready[0].fd = reports_;
+      ready[0].events = POLLIN;
+      ready[1].fd = master_;
+      ready[1].events = POLLIN;
+      if (::poll(ready, 2, 20) <= 0) continue;
+      if ((ready[1].revents & POLLIN) != 0) {
+        char ignored[256];
+        [[maybe_unused]] const ssize_t n = ::read(master_, ignored, sizeof ignored);
+      }
+      if ((ready[0].revents & (POLLIN | POLLHUP)) != 0) {
+        const ssize_t n = ::read(reports_, bytes + got, size - got);
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+      }
+    }
+    return true;
+  }
+
+  test::TempDir dir_;
+  int master_ = -1;
+  int slave_ = -1;
+  int reports_ = -1;
+  pid_t shell_ = 0;
+  pid_t tool_ = 0;
+  termios before_{};
+};
+
+// Started in the background, the tool is stopped by SIGTTOU when it tries to
+// switch the terminal to raw mode, as job control would have it. A shell's
+// kill sends a stopped job SIGTERM and then SIGCONT: the tool must then end
+// by SIGTERM, not stop again in its handler, and leave the terminal's mode to
+// the shell.
+TEST(KeyWaitTest, ABackgroundJobStoppedAtTheWaitEndsOnSigterm) {
+  BackgroundJob job;
+  ASSERT_GT(job.tool(), 0);
+  int status = 0;
+  ASSERT_EQ(job.nextReport(&status, 10), 'S') << "the job did not stop";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_EQ(::kill(job.tool(), SIGTERM), 0);
+    ASSERT_EQ(::kill(job.tool(), SIGCONT), 0);
+    const char report = job.nextReport(&status, 5);
+    ASSERT_NE(report, 0) << "no report";
+    if (report == 'X') break;
+    ADD_FAILURE() << "stopped again after SIGTERM, attempt " << attempt + 1;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  EXPECT_TRUE(job.modeUnchanged());
 }
 
 TEST(KeyWaitTest, WithoutATerminalTheWaitReturnsAtOnce) {

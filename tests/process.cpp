@@ -30,8 +30,41 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+int startTool(const std::vector<std::string>& args, const std::string& workDir,
+              const std::vector<std::string>& environment) {
+  std::vector<std::string> argvStrings = toolCommand(args);
+  std::vector<char*> argv;
+  argv.reserve(argvStrings.size() + 1);
+  for (std::string& arg : argvStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(devNull, STDOUT_FILENO);
+    for (const std::string& setting : environment) {
+      const size_t equals = setting.find('=');
+      ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::vector<std::string> slowCallsEnvironment(const std::string& calls) {
+  // AddressSanitizer, in a build that has it, would refuse to start with a
+  // library loaded before its own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + TARVIK_SLOW_CALLS_LIBRARY, "TARVIK_SLOW_CALLS=" + calls,
+          std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+              "verify_asan_link_order=0"};
+}
+
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
-                double timeLimitSeconds) {
+                double timeLimitSeconds, const std::vector<int>& closedStreams) {
   ToolRun run;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
@@ -49,6 +82,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(pipeFds[1], STDOUT_FILENO);
+    for (const int fd : closedStreams) ::close(fd);
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
     ::execv(argv[0], argv.data());
     ::_exit(127);

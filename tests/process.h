@@ -20,9 +20,23 @@ struct ToolRun {
 };
 
 // Runs the tool with `args` in the folder `workDir`, with standard input
-// from /dev/null.
+// from /dev/null, standard output to ToolRun::output and standard error as
+// this process has it; the descriptors in `closedStreams` (of 0 to 2) are
+// closed instead.
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
-                double timeLimitSeconds = 20);
+                double timeLimitSeconds = 20, const std::vector<int>& closedStreams = {});
+
+// Starts the tool as runTool() does, with standard output to /dev/null and
+// `environment` ("NAME=value" each) added to this process's own, and returns
+// at once with its process id (-1 if it could not be started). The caller
+// waits for it.
+int startTool(const std::vector<std::string>& args, const std::string& workDir,
+              const std::vector<std::string>& environment = {});
+
+// The environment that makes the system calls named in `calls` slow in a
+// run started with it, as tests/slow_calls.cpp reads them (for example
+// "write=10,ftruncate=200", in milliseconds).
+std::vector<std::string> slowCallsEnvironment(const std::string& calls);
 
 // The path of the built tool.
 std::string toolPath();

@@ -13,9 +13,11 @@ class FakeInputFile final : public InputFile {
  public:
   FakeInputFile(std::string bytes, size_t failAt) : source_(std::move(bytes), SIZE_MAX, failAt) {}
   ReadResult read(char* buffer, size_t capacity) override { return source_.read(buffer, capacity); }
+  const FileIdentity& identity() const override { return identity_; }
 
  private:
   StringSource source_;
+  const FileIdentity identity_;
 };
 
 // Writes into the file system's own entry for its path, so that what it

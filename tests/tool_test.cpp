@@ -216,6 +216,41 @@ TEST(ToolTest, ReportsFileFaults) {
   }
 }
 
+// Started with standard streams closed, the tool must not let its files take
+// their numbers: with standard input and output closed, the map and its
+// output would open as descriptors 0 and 1, and messages longer than the
+// console's buffer would go into the output. The path is long enough that
+// the announcements alone outgrow that buffer before the map is converted.
+TEST(ToolTest, ClosedStandardStreamsGetNoFileOfTheRun) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "descriptors 0 to 2 are POSIX's";
+  const std::string map = "[POI]\nType=0xF000\n[END]\n";
+  const std::string converted = "[POI]\r\nType=0x6800\r\n[END]\r\n";
+  const struct {
+    const char* name;
+    std::vector<int> closed;
+  } cases[] = {
+      {"input and output", {0, 1}},
+      {"all three", {0, 1, 2}},
+      {"output alone", {1}},
+      {"input alone", {0}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::path folder;
+    for (int i = 0; i < 9; ++i) folder /= std::string(250, static_cast<char>('a' + i));
+    fs::create_directories(dir.path() / folder);
+    const std::string input = (folder / "map.mp").string();
+    writeFile((dir.path() / input).string(), map);
+    const ToolRun run = runTool({input}, dir.path(), 20, c.closed);
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    EXPECT_EQ(readFile((dir.path() / input).string()), map) << c.name;
+    EXPECT_EQ(readFile((dir.path() / input).string() + ".vorn.mp"), converted) << c.name;
+    if (c.closed == std::vector<int>{0}) {
+      EXPECT_EQ(run.output, succeeded(input)) << c.name;
+    }
+  }
+}
+
 TEST(ToolTest, AFailedOpenDoesNotWaitWithoutATerminal) {
   TempDir dir;
   const ToolRun run = runTool({"missing.mp"}, dir.path(), 5);
