@@ -38,6 +38,9 @@ LineScanner::LineScanner(std::string_view triggers) {
     triggers_.push_back(c);
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
+  fewTriggers_ = triggers_.size() <= kFewTriggers;
+  paddedTriggers_.fill('\n');
+  std::copy_n(triggers_.begin(), std::min(triggers_.size(), kFewTriggers), paddedTriggers_.begin());
   // The first range of 32 byte values from 0x20 on that holds no trigger:
   // 0x20 to 0x3F, the digits and punctuation of coordinates, for the
   // triggers inside objects.
@@ -77,7 +80,7 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   };
   // With a known number of triggers their vectors are made once.
   __m128i triggerBytes[kTriggers > 0 ? kTriggers : 1];
-  for (size_t i = 0; i < kTriggers; ++i) triggerBytes[i] = _mm_set1_epi8(triggers_[i]);
+  for (size_t i = 0; i < kTriggers; ++i) triggerBytes[i] = _mm_set1_epi8(paddedTriggers_[i]);
   const auto marksIn = [&](__m128i bytes) {
     __m128i marks = _mm_setzero_si128();
     if constexpr (kTriggers > 0) {
@@ -148,15 +151,11 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
 }
 
-// The filter's sets have two triggers each; other numbers take the loop.
-LineScan LineScanner::scan(const char* begin, const char* limit) const {
-  if (triggers_.size() == 2) return scanWith<false, 2>(begin, limit, nullptr);
-  return scanWith<false, 0>(begin, limit, nullptr);
-}
-
-LineScan LineScanner::scanCopying(const char* begin, const char* limit, char* out) const {
-  if (triggers_.size() == 2) return scanWith<true, 2>(begin, limit, out);
-  return scanWith<true, 0>(begin, limit, out);
-}
+template LineScan LineScanner::scanWith<false, LineScanner::kFewTriggers>(const char*, const char*,
+                                                                          char*) const;
+template LineScan LineScanner::scanWith<false, 0>(const char*, const char*, char*) const;
+template LineScan LineScanner::scanWith<true, LineScanner::kFewTriggers>(const char*, const char*,
+                                                                         char*) const;
+template LineScan LineScanner::scanWith<true, 0>(const char*, const char*, char*) const;
 
 }  // namespace tarvik

@@ -42,15 +42,28 @@ class LineScanner final {
 
   // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
   // the range.
-  LineScan scan(const char* begin, const char* limit) const;
+  LineScan scan(const char* begin, const char* limit) const {
+    return fewTriggers_ ? scanWith<false, kFewTriggers>(begin, limit, nullptr)
+                        : scanWith<false, 0>(begin, limit, nullptr);
+  }
 
   // As scan(), and copies the bytes before the end found to `out`; it may
   // copy some after them too. REQUIRES: room at `out` for (limit - begin)
   // bytes.
-  LineScan scanCopying(const char* begin, const char* limit, char* out) const;
+  LineScan scanCopying(const char* begin, const char* limit, char* out) const {
+    return fewTriggers_ ? scanWith<true, kFewTriggers>(begin, limit, out)
+                        : scanWith<true, 0>(begin, limit, out);
+  }
 
  private:
-  // kTriggers is the number of triggers_, or 0 for any number.
+  // Up to this many triggers, as many as the filter has in each state, the
+  // vector scan compares with each of fewTriggers_ (padded with line feeds,
+  // which never count before the end, since a line ends at its first line
+  // feed); more take a loop over triggers_.
+  static constexpr size_t kFewTriggers = 2;
+
+  // kTriggers is kFewTriggers for the compare with fewTriggers_, or 0 for
+  // the loop.
   template <bool kCopy, size_t kTriggers>
   LineScan scanWith(const char* begin, const char* limit, char* out) const;
 
@@ -58,6 +71,8 @@ class LineScanner final {
   std::array<uint8_t, 256> classes_{};
   // The triggers that are no line-end bytes, each once.
   std::string triggers_;
+  bool fewTriggers_ = true;
+  std::array<char, kFewTriggers> paddedTriggers_{};
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
   // plainRange_, which hold neither a trigger nor a control byte. When
   // triggers lie in every such range from 0x20 up, plainRange_ is

@@ -1,12 +1,19 @@
 #include "convert/piece_reader.h"
 
+#include <cassert>
+
 namespace tarvik {
 
 PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize)
     : input_(input),
       writer_(writer),
       block_(std::max<size_t>(blockSize, 1)),
-      scratch_(kMaxPieceLength) {}
+      scratch_(kMaxPieceLength) {
+  for (const LineFilter::Triggers& triggers : LineFilter::allTriggers()) {
+    assert(triggers.state == scanners_.size());
+    scanners_.emplace_back(triggers.bytes);
+  }
+}
 
 bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece) {
   if (assembled_) {
@@ -22,7 +29,7 @@ bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* pie
       assembled_ = true;
       return true;
     }
-    if (assembler_.empty() && cutInBlock(lookoutFor(triggers), piece)) return true;
+    if (assembler_.empty() && cutInBlock(scannerFor(triggers), piece)) return true;
     switch (assembler_.feed(&at_, end_)) {
       case PieceAssembler::Fed::NeedMore:
         break;
@@ -36,10 +43,6 @@ bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* pie
         break;
     }
   }
-}
-
-const PieceReader::Lookout& PieceReader::addLookout(const LineFilter::Triggers& triggers) {
-  return lookouts_.emplace_back(Lookout{&triggers, LineScanner(triggers.bytes)});
 }
 
 bool PieceReader::readBlock() {

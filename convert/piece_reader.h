@@ -50,15 +50,14 @@ class PieceReader final {
   PieceReader& operator=(const PieceReader&) = delete;
 
   // Stores the next piece in *piece, judged by `triggers`, those of the
-  // filter that will take it. Returns false, and reads no more, at the end
-  // of the input (the source's end or a 0x1A) or at a read error. The views
-  // stay valid until the next call, those into the writer's room() until
-  // the writer is next written to, and those into the block until the
-  // reader has the writer copy what it holds, as above.
-  bool next(const LineFilter::Triggers& triggers, Piece* piece) {
+  // filter that will take it (one of LineFilter::allTriggers()). Returns false, and reads no more,
+  // at the end of the input (the source's end or a 0x1A) or at a read error. The views stay valid
+  // until the next call, those into the writer's room() until the writer is next written to, and
+  // those into the block until the reader has the writer copy what it holds, as above.
+  [[gnu::always_inline]] bool next(const LineFilter::Triggers& triggers, Piece* piece) {
     assert(at_ <= end_);
     // Most pieces lie in the block.
-    if (at_ < end_ && assembler_.empty() && cutInBlock(lookoutFor(triggers), piece)) return true;
+    if (at_ < end_ && assembler_.empty() && cutInBlock(scannerFor(triggers), piece)) return true;
     return nextOtherwise(triggers, piece);
   }
 
@@ -67,26 +66,18 @@ class PieceReader final {
   bool failed() const { return failed_; }
 
  private:
-  // The scanner for one set of triggers.
-  struct Lookout {
-    const LineFilter::Triggers* triggers;
-    LineScanner scanner;
-  };
   // Hands out the piece at `at_` where it lies in the block, with the
   // unchanged lines before it, if it does; false, having moved nothing, for
   // a piece the assembler must put together.
-  bool cutInBlock(const Lookout& lookout, Piece* piece);
+  bool cutInBlock(const LineScanner& scanner, Piece* piece);
   // next() for a piece that the block does not hold whole, or when the
   // block is used up.
   bool nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece);
-  // What the reader keeps for `triggers`, made on first use.
-  const Lookout& lookoutFor(const LineFilter::Triggers& triggers) {
-    for (const Lookout& lookout : lookouts_) {
-      if (lookout.triggers == &triggers) return lookout;
-    }
-    return addLookout(triggers);
+  // The scanner for `triggers`, one of LineFilter::allTriggers().
+  const LineScanner& scannerFor(const LineFilter::Triggers& triggers) const {
+    assert(triggers.state < scanners_.size());
+    return scanners_[triggers.state];
   }
-  const Lookout& addLookout(const LineFilter::Triggers& triggers);
   // Reads the next block; false at the end of the input or on an error.
   bool readBlock();
 
@@ -100,8 +91,8 @@ class PieceReader final {
   bool assembled_ = false;  // the last piece handed out was the assembler's
   bool ended_ = false;      // nothing more is to be read
   bool failed_ = false;
-  AlignedBuffer scratch_;  // a CR LF line as the filter takes it
-  std::vector<Lookout> lookouts_;
+  AlignedBuffer scratch_;              // a CR LF line as the filter takes it
+  std::vector<LineScanner> scanners_;  // one for each of the filter's states
 };
 
 // The reader's work on each piece is inline, in the loop that calls next():
@@ -119,7 +110,8 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   piece->mayChange = mayChange;
 }
 
-[[gnu::always_inline]] inline bool PieceReader::cutInBlock(const Lookout& lookout, Piece* piece) {
+[[gnu::always_inline]] inline bool PieceReader::cutInBlock(const LineScanner& scanner,
+                                                           Piece* piece) {
   // Whole lines without a trigger go out with the piece after them, as its
   // unchangedBefore: CR LF lines where they lie in the block, LF lines as
   // they are copied into the writer's room with their CR added.
@@ -139,8 +131,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
                      static_cast<size_t>(limit - at_) + 2
                  ? out
                  : nullptr;
-      line = copy != nullptr ? lookout.scanner.scanCopying(at_, limit, copy)
-                             : lookout.scanner.scan(at_, limit);
+      line = copy != nullptr ? scanner.scanCopying(at_, limit, copy) : scanner.scan(at_, limit);
       if (line.trigger || copy == nullptr || line.end == limit || *line.end != '\n') break;
       const auto length = static_cast<size_t>(line.end - at_);
       out[length] = '\r';
@@ -151,7 +142,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       if (*at_ == '\r') {
         line = {at_, false};  // a blank line, or a lone CR
       } else {
-        line = lookout.scanner.scan(at_, limit);
+        line = scanner.scan(at_, limit);
       }
       if (line.trigger || line.end == limit || *line.end != '\r' || line.end + 1 == end_ ||
           line.end[1] != '\n') {

@@ -49,7 +49,8 @@ class TextWriter final {
   // so REQUIRES: they stay valid until copyHeld() or flush() is called, or
   // text or a piece that does not follow them in memory is written.
   void write(const Piece& piece, std::string_view text) {
-    if (!piece.unchangedBefore.empty()) writeUnchanged(piece.unchangedBefore);
+    // Often empty: then held or taken as nothing, where it stands.
+    writeUnchanged(piece.unchangedBefore);
     if (text.data() != piece.text.data() || text.size() != piece.text.size()) {
       write(text);
     } else if (!piece.written.empty()) {

@@ -31,8 +31,7 @@ std::string_view lastLine(std::string_view text) {
 
 // Outside objects a header starts with '[' and a declaration holds '=';
 // inside, a Type line holds 'T' and "[END]" holds '['.
-constexpr LineFilter::Triggers LineFilter::kTriggersOutside{"[="};
-constexpr LineFilter::Triggers LineFilter::kTriggersInside{"T["};
+constexpr LineFilter::Triggers LineFilter::kTriggers[2] = {{"[=", 0}, {"T[", 1}};
 
 std::string_view LineFilter::filterLine(std::string_view piece) {
   return inObject_ ? filterInside(piece) : filterOutside(piece);

@@ -12,6 +12,8 @@
 #ifndef TARVIK_MAPFILTER_LINE_FILTER_H_
 #define TARVIK_MAPFILTER_LINE_FILTER_H_
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,22 +36,27 @@ class LineFilter final {
   // What can make the filter act in one of its states, for a caller that
   // looks through the map's bytes before it calls filterLine. A piece that
   // holds none of `bytes` is returned unchanged and leaves the state as it
-  // is, so such a piece may be copied without a call.
+  // is, so such a piece may be copied without a call. `state` is the
+  // set's place in allTriggers().
   struct Triggers {
     std::string_view bytes;
+    size_t state;
   };
 
-  // The triggers of the filter's present state. The reference stays valid
-  // for the program's life, and each state always gives the same one, so a
-  // caller may keep what it derives from a set under the set's address.
-  const Triggers& triggers() const { return inObject_ ? kTriggersInside : kTriggersOutside; }
+  // The triggers of the filter's present state: one of allTriggers().
+  const Triggers& triggers() const { return kTriggers[inObject_ ? 1 : 0]; }
+
+  // The triggers of every state of the filter, valid for the program's life,
+  // so that a caller may prepare what it needs for each before the first
+  // piece.
+  static std::span<const Triggers> allTriggers() { return kTriggers; }
 
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
 
  private:
-  static const Triggers kTriggersOutside;
-  static const Triggers kTriggersInside;
+  // Outside objects, then inside one.
+  static const Triggers kTriggers[2];
 
   std::string_view filterOutside(std::string_view piece);
   std::string_view filterInside(std::string_view piece);
