@@ -63,12 +63,13 @@ LineScanner::LineScanner(std::string_view triggers) {
 // each trigger, and a step that holds neither costs one more test. A
 // control byte that ends no line, a tab say, is passed over after a look at
 // the table.
-template <bool kCopy, size_t kTriggers>
+template <bool kCopy>
 LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) const {
   assert(begin <= limit);
   const char* at = begin;
   bool trigger = false;
 #if defined(TARVIK_LINE_SCANNER_SSE2)
+  if (!fewTriggers_) return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
   const __m128i lastControl = _mm_set1_epi8('\x1a');
   const __m128i rangeBits = _mm_set1_epi8(static_cast<char>(kPlainRangeBits));
   const __m128i plainRange = _mm_set1_epi8(static_cast<char>(plainRange_));
@@ -78,21 +79,10 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   const auto controlsIn = [&](__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
   };
-  // With a known number of triggers their vectors are made once.
-  __m128i triggerBytes[kTriggers > 0 ? kTriggers : 1];
-  for (size_t i = 0; i < kTriggers; ++i) triggerBytes[i] = _mm_set1_epi8(paddedTriggers_[i]);
+  const __m128i first = _mm_set1_epi8(paddedTriggers_[0]);
+  const __m128i second = _mm_set1_epi8(paddedTriggers_[1]);
   const auto marksIn = [&](__m128i bytes) {
-    __m128i marks = _mm_setzero_si128();
-    if constexpr (kTriggers > 0) {
-      for (size_t i = 0; i < kTriggers; ++i) {
-        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, triggerBytes[i]));
-      }
-    } else {
-      for (const char c : triggers_) {
-        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-      }
-    }
-    return marks;
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
   };
   const auto bitsOf = [](__m128i low, __m128i high) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
@@ -151,11 +141,7 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
 }
 
-template LineScan LineScanner::scanWith<false, LineScanner::kFewTriggers>(const char*, const char*,
-                                                                          char*) const;
-template LineScan LineScanner::scanWith<false, 0>(const char*, const char*, char*) const;
-template LineScan LineScanner::scanWith<true, LineScanner::kFewTriggers>(const char*, const char*,
-                                                                         char*) const;
-template LineScan LineScanner::scanWith<true, 0>(const char*, const char*, char*) const;
+template LineScan LineScanner::scanWith<false>(const char*, const char*, char*) const;
+template LineScan LineScanner::scanWith<true>(const char*, const char*, char*) const;
 
 }  // namespace tarvik

@@ -11,9 +11,9 @@
 // branch for both. Each 32-byte step first checks whether all its bytes lie
 // in one range of byte values that holds neither a trigger nor a control
 // byte (for the triggers inside objects, the digits and punctuation that
-// coordinate lists are made of). Elsewhere, or when the build defines
-// TARVIK_PORTABLE_SCANNER, the scan tests one byte at a time through a
-// table.
+// coordinate lists are made of). Elsewhere, for more than two triggers, or
+// when the build defines TARVIK_PORTABLE_SCANNER, the scan tests one byte at
+// a time through a table.
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
@@ -43,28 +43,24 @@ class LineScanner final {
   // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
   // the range.
   LineScan scan(const char* begin, const char* limit) const {
-    return fewTriggers_ ? scanWith<false, kFewTriggers>(begin, limit, nullptr)
-                        : scanWith<false, 0>(begin, limit, nullptr);
+    return scanWith<false>(begin, limit, nullptr);
   }
 
   // As scan(), and copies the bytes before the end found to `out`; it may
   // copy some after them too. REQUIRES: room at `out` for (limit - begin)
   // bytes.
   LineScan scanCopying(const char* begin, const char* limit, char* out) const {
-    return fewTriggers_ ? scanWith<true, kFewTriggers>(begin, limit, out)
-                        : scanWith<true, 0>(begin, limit, out);
+    return scanWith<true>(begin, limit, out);
   }
 
  private:
   // Up to this many triggers, as many as the filter has in each state, the
-  // vector scan compares with each of fewTriggers_ (padded with line feeds,
-  // which never count before the end, since a line ends at its first line
-  // feed); more take a loop over triggers_.
+  // vector scan compares with each of paddedTriggers_ (padded with line
+  // feeds, which never count before the end, since a line ends at its first
+  // line feed); with more, the scan takes the bytes one at a time.
   static constexpr size_t kFewTriggers = 2;
 
-  // kTriggers is kFewTriggers for the compare with fewTriggers_, or 0 for
-  // the loop.
-  template <bool kCopy, size_t kTriggers>
+  template <bool kCopy>
   LineScan scanWith(const char* begin, const char* limit, char* out) const;
 
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.

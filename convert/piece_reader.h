@@ -2,18 +2,17 @@
 // each as one view, whatever the blocks it was read in.
 //
 // Most pieces lie whole in the reader's block: a line that ends in LF or
-// CR LF within the piece limit, or a piece of a longer line. Such a piece is
-// handed out where it lies, with its written form, so that an unchanged one
-// costs no copy of its own:
+// CR LF within the piece limit. Such a piece is handed out where it lies, with its written form, so
+// that an unchanged one costs no copy of its own:
 // - a CR LF line is its own written form, and the lines of a stretch of
 //   them that the filter may not change go out with the piece after them,
 //   as its unchangedBefore;
 // - after a line that ended in a bare LF, the next line is copied into the
 //   writer's room() as it is scanned, since it likely ends in LF too, and
 //   gets its CR there.
-// Only a piece cut by the end of a block, or one with a lone CR or the 0x1A
-// that ends the input, is put together in the reader's own buffer
-// (convert/piece_assembler.h). A CR LF line that the filter may change is
+// Only a line cut by the end of a block or the piece limit, or one with a
+// lone CR or the 0x1A that ends the input, is put together in the reader's
+// own buffer (convert/piece_assembler.h). A CR LF line that the filter may change is
 // copied without its CR for the filter.
 //
 // Whether the filter may change a piece comes from the filter's triggers for
@@ -70,6 +69,10 @@ class PieceReader final {
   // unchanged lines before it, if it does; false, having moved nothing, for
   // a piece the assembler must put together.
   bool cutInBlock(const LineScanner& scanner, Piece* piece);
+  // How the line from `at_` to `lineEnd`, its first line-end byte or
+  // `limit`, ends.
+  enum class Ending { LineFeed, CrLf, Other };
+  Ending endingOf(const char* lineEnd, const char* limit) const;
   // next() for a piece that the block does not hold whole, or when the
   // block is used up.
   bool nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece);
@@ -98,18 +101,6 @@ class PieceReader final {
 // The reader's work on each piece is inline, in the loop that calls next():
 // a call of its own for every piece cost whole runs on real maps a few per
 // cent.
-
-// Fills in *piece field by field, so that each field is stored where it
-// belongs; an assignment of a whole piece was put together on the stack
-// first.
-inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string_view text,
-                     std::string_view written, bool mayChange) {
-  piece->unchangedBefore = unchangedBefore;
-  piece->text = text;
-  piece->written = written;
-  piece->mayChange = mayChange;
-}
-
 [[gnu::always_inline]] inline bool PieceReader::cutInBlock(const LineScanner& scanner,
                                                            Piece* piece) {
   // Whole lines without a trigger go out with the piece after them, as its
@@ -121,96 +112,84 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
               : std::span<char>();
   char* out = room.data();  // where the next LF line is copied
-  char* copy = nullptr;     // where the last line was copied, if it was
-  LineScan line{};
+  char* copy = nullptr;     // where the line after them was copied, if it was
   const char* limit = nullptr;
+  LineScan line{};
+  Ending ending = Ending::Other;
   for (;;) {
     limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
-    if (copying) {
-      copy = room.size() - static_cast<size_t>(out - room.data()) >=
-                     static_cast<size_t>(limit - at_) + 2
-                 ? out
-                 : nullptr;
-      line = copy != nullptr ? scanner.scanCopying(at_, limit, copy) : scanner.scan(at_, limit);
-      if (line.trigger || copy == nullptr || line.end == limit || *line.end != '\n') break;
-      const auto length = static_cast<size_t>(line.end - at_);
-      out[length] = '\r';
-      out[length + 1] = '\n';
-      out += length + 2;
-      at_ = line.end + 1;
+    copy = copying && room.size() - static_cast<size_t>(out - room.data()) >=
+                          static_cast<size_t>(limit - at_) + 2
+               ? out
+               : nullptr;
+    if (copy != nullptr) {
+      line = scanner.scanCopying(at_, limit, copy);
+    } else if (*at_ == '\r') {
+      line = {at_, false};  // a blank line, or a lone CR
     } else {
-      if (*at_ == '\r') {
-        line = {at_, false};  // a blank line, or a lone CR
-      } else {
-        line = scanner.scan(at_, limit);
-      }
-      if (line.trigger || line.end == limit || *line.end != '\r' || line.end + 1 == end_ ||
-          line.end[1] != '\n') {
-        break;
-      }
-      at_ = line.end + 2;
+      line = scanner.scan(at_, limit);
     }
+    ending = endingOf(line.end, limit);
+    if (line.trigger || ending != (copy != nullptr ? Ending::LineFeed : Ending::CrLf) ||
+        (copying && copy == nullptr)) {
+      break;
+    }
+    if (copying) {
+      std::copy_n("\r\n", 2, out + (line.end - at_));
+      out += line.end - at_ + 2;
+    }
+    at_ = line.end + (copying ? 1 : 2);
     if (at_ == end_) {
-      line = {end_, false};
-      limit = end_;
+      ending = Ending::Other;  // nothing after them in the block
       break;
     }
   }
   const char* const lineStart = at_;
-  const char* const lineEnd = line.end;
-  const bool trigger = line.trigger;
   const std::string_view before =
       copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
               : std::string_view(start, static_cast<size_t>(lineStart - start));
   const auto through = [lineStart](const char* end) {
     return std::string_view(lineStart, static_cast<size_t>(end - lineStart));
   };
-  if (lineEnd == limit) {
-    if (static_cast<size_t>(lineEnd - lineStart) == kMaxPieceLength) {
-      // A piece of a long line.
-      setPiece(piece, before, through(lineEnd), through(lineEnd), trigger);
-      at_ = lineEnd;
+  switch (ending) {
+    case Ending::LineFeed: {
+      std::string_view written;
+      if (copy != nullptr) {
+        std::copy_n("\r\n", 2, copy + (line.end - lineStart));
+        written = std::string_view(copy, static_cast<size_t>(line.end - lineStart) + 2);
+      }
+      *piece = {before, through(line.end + 1), written, line.trigger};
+      at_ = line.end + 1;
+      copyLines_ = true;
       return true;
     }
-    // Else the block's end cuts the line (or comes right after the run),
-    // and the assembler takes it.
-  } else if (*lineEnd == '\n') {
-    std::string_view written;
-    if (copy != nullptr) {
-      const auto length = static_cast<size_t>(lineEnd - lineStart);
-      copy[length] = '\r';
-      copy[length + 1] = '\n';
-      written = std::string_view(copy, length + 2);
-    }
-    setPiece(piece, before, through(lineEnd + 1), written, trigger);
-    at_ = lineEnd + 1;
-    copyLines_ = true;
-    return true;
-  } else if (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') {
-    if (!trigger) {
-      setPiece(piece, before, {}, through(lineEnd + 2), false);
-    } else {
-      // Most such lines are short: one copy of a fixed size, which the
-      // compiler makes a few moves, takes them whole.
-      const auto length = static_cast<size_t>(lineEnd - lineStart);
-      constexpr size_t kShortLine = 32;
-      if (length < kShortLine && static_cast<size_t>(end_ - lineStart) >= kShortLine) {
-        std::memcpy(scratch_.data(), lineStart, kShortLine);
-      } else {
+    case Ending::CrLf:
+      if (line.trigger) {
+        const auto length = static_cast<size_t>(line.end - lineStart);
         std::memcpy(scratch_.data(), lineStart, length);
+        scratch_.data()[length] = '\n';
+        *piece = {before, std::string_view(scratch_.data(), length + 1), through(line.end + 2),
+                  true};
+      } else {
+        *piece = {before, {}, through(line.end + 2), false};
       }
-      scratch_.data()[length] = '\n';
-      setPiece(piece, before, std::string_view(scratch_.data(), length + 1), through(lineEnd + 2),
-               true);
-    }
-    at_ = lineEnd + 2;
-    copyLines_ = false;
-    return true;
+      at_ = line.end + 2;
+      copyLines_ = false;
+      return true;
+    case Ending::Other:  // the assembler's, if anything
+      break;
   }
-  // A lone CR or a 0x1A, or a CR at the end of the block: the assembler.
   if (before.empty()) return false;
-  setPiece(piece, before, {}, {}, false);
+  *piece = {before, {}, {}, false};
   return true;
+}
+
+inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char* limit) const {
+  // A line that the block's end or the piece limit cuts is the assembler's.
+  if (lineEnd == limit) return Ending::Other;
+  if (*lineEnd == '\n') return Ending::LineFeed;
+  if (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') return Ending::CrLf;
+  return Ending::Other;  // a lone CR or a 0x1A, or a CR at the end of the block
 }
 
 }  // namespace tarvik

@@ -30,17 +30,6 @@ void TextWriter::holdApart(std::string_view bytes) {
   heldEnd_ = heldStart_ + bytes.size();
 }
 
-void TextWriter::writeLine(std::string_view piece) {
-  copyHeld();
-  assert(piece.find('\n') == std::string_view::npos || piece.find('\n') == piece.size() - 1);
-  if (piece.empty() || piece.back() != '\n') {
-    copy(piece.data(), piece.size());
-  } else {
-    copy(piece.data(), piece.size() - 1);
-    copy("\r\n", 2);
-  }
-}
-
 void TextWriter::copyHeld() {
   if (heldStart_ != heldEnd_) copy(heldStart_, static_cast<size_t>(heldEnd_ - heldStart_));
   heldStart_ = heldEnd_ = nullptr;

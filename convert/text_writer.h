@@ -42,21 +42,19 @@ class TextWriter final {
   // sink has failed.
   bool write(std::string_view text);
 
-  // Writes `piece`'s unchangedBefore, then `text` in its place: the piece
-  // as it came (its `written` bytes, or else its text with the final line
-  // feed as CR LF) when `text` is the piece's own text, else `text`
-  // translated. Bytes that lie in the caller's memory are held, not copied,
+  // Writes `piece`'s unchangedBefore, then `text` in its place: the
+  // piece's `written` bytes when `text` is the piece's own text and they are
+  // at hand, else `text` translated. Bytes that lie in the caller's memory are held, not copied,
   // so REQUIRES: they stay valid until copyHeld() or flush() is called, or
   // text or a piece that does not follow them in memory is written.
   void write(const Piece& piece, std::string_view text) {
     // Often empty: then held or taken as nothing, where it stands.
     writeUnchanged(piece.unchangedBefore);
-    if (text.data() != piece.text.data() || text.size() != piece.text.size()) {
-      write(text);
-    } else if (!piece.written.empty()) {
+    if (text.data() == piece.text.data() && text.size() == piece.text.size() &&
+        !piece.written.empty()) {
       writeUnchanged(piece.written);
     } else {
-      writeLine(piece.text);
+      write(text);
     }
   }
 
@@ -96,9 +94,6 @@ class TextWriter final {
     }
   }
   void holdApart(std::string_view bytes);
-  // Buffers `piece`, which holds no line feed but maybe a last one, with that
-  // one as CR LF.
-  void writeLine(std::string_view piece);
   // Buffers `size` bytes as they are.
   void copy(const char* data, size_t size);
   // Hands the buffer to the sink and empties it.
