@@ -21,7 +21,7 @@ class AlignedBuffer final {
   explicit AlignedBuffer(size_t size)
       : data_(static_cast<char*>(::operator new (size, std::align_val_t{kAlignment}))),
         size_(size) {}
-  ~AlignedBuffer() { ::operator delete (data_, size_, std::align_val_t{kAlignment}); }
+  ~AlignedBuffer() { ::operator delete (data_, std::align_val_t{kAlignment}); }
   AlignedBuffer(const AlignedBuffer&) = delete;
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 
