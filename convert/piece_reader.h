@@ -98,6 +98,18 @@ class PieceReader final {
   std::vector<LineScanner> scanners_;  // one for each of the filter's states
 };
 
+// Fills in *piece field by field, so that each field is stored where it
+// belongs: an assignment of a whole piece was put together on the stack
+// and copied from there, in parts the processor then had to read back
+// whole, which cost whole runs on real CR LF maps about 2 per cent.
+inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string_view text,
+                     std::string_view written, bool mayChange) {
+  piece->unchangedBefore = unchangedBefore;
+  piece->text = text;
+  piece->written = written;
+  piece->mayChange = mayChange;
+}
+
 // The reader's work on each piece is inline, in the loop that calls next():
 // a call of its own for every piece cost whole runs on real maps a few per
 // cent.
@@ -115,32 +127,28 @@ class PieceReader final {
   char* copy = nullptr;     // where the line after them was copied, if it was
   const char* limit = nullptr;
   LineScan line{};
-  Ending ending = Ending::Other;
   for (;;) {
     limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
-    copy = copying && room.size() - static_cast<size_t>(out - room.data()) >=
-                          static_cast<size_t>(limit - at_) + 2
-               ? out
-               : nullptr;
-    if (copy != nullptr) {
-      line = scanner.scanCopying(at_, limit, copy);
-    } else if (*at_ == '\r') {
-      line = {at_, false};  // a blank line, or a lone CR
-    } else {
-      line = scanner.scan(at_, limit);
-    }
-    ending = endingOf(line.end, limit);
-    if (line.trigger || ending != (copy != nullptr ? Ending::LineFeed : Ending::CrLf) ||
-        (copying && copy == nullptr)) {
-      break;
-    }
     if (copying) {
+      const auto left = static_cast<size_t>(room.data() + room.size() - out);
+      copy = left >= static_cast<size_t>(limit - at_) + 2 ? out : nullptr;
+      line = copy != nullptr ? scanner.scanCopying(at_, limit, copy) : scanner.scan(at_, limit);
+      if (line.trigger || copy == nullptr || line.end == limit || *line.end != '\n') break;
       std::copy_n("\r\n", 2, out + (line.end - at_));
       out += line.end - at_ + 2;
+      at_ = line.end + 1;
+    } else {
+      // A blank line, or a lone CR, needs no scan.
+      line = *at_ == '\r' ? LineScan{at_, false} : scanner.scan(at_, limit);
+      if (line.trigger || line.end == limit || *line.end != '\r' || line.end + 1 == end_ ||
+          line.end[1] != '\n') {
+        break;
+      }
+      at_ = line.end + 2;
     }
-    at_ = line.end + (copying ? 1 : 2);
     if (at_ == end_) {
-      ending = Ending::Other;  // nothing after them in the block
+      line = {end_, false};
+      limit = end_;
       break;
     }
   }
@@ -151,27 +159,34 @@ class PieceReader final {
   const auto through = [lineStart](const char* end) {
     return std::string_view(lineStart, static_cast<size_t>(end - lineStart));
   };
-  switch (ending) {
+  switch (endingOf(line.end, limit)) {
     case Ending::LineFeed: {
       std::string_view written;
       if (copy != nullptr) {
         std::copy_n("\r\n", 2, copy + (line.end - lineStart));
         written = std::string_view(copy, static_cast<size_t>(line.end - lineStart) + 2);
       }
-      *piece = {before, through(line.end + 1), written, line.trigger};
+      setPiece(piece, before, through(line.end + 1), written, line.trigger);
       at_ = line.end + 1;
       copyLines_ = true;
       return true;
     }
     case Ending::CrLf:
       if (line.trigger) {
+        // Most such lines are short: a copy of a fixed size, which the
+        // compiler makes a few moves, takes them whole.
         const auto length = static_cast<size_t>(line.end - lineStart);
-        std::memcpy(scratch_.data(), lineStart, length);
+        constexpr size_t kShortLine = 32;
+        if (length < kShortLine && static_cast<size_t>(end_ - lineStart) >= kShortLine) {
+          std::memcpy(scratch_.data(), lineStart, kShortLine);
+        } else {
+          std::memcpy(scratch_.data(), lineStart, length);
+        }
         scratch_.data()[length] = '\n';
-        *piece = {before, std::string_view(scratch_.data(), length + 1), through(line.end + 2),
-                  true};
+        setPiece(piece, before, std::string_view(scratch_.data(), length + 1),
+                 through(line.end + 2), true);
       } else {
-        *piece = {before, {}, through(line.end + 2), false};
+        setPiece(piece, before, {}, through(line.end + 2), false);
       }
       at_ = line.end + 2;
       copyLines_ = false;
@@ -180,7 +195,7 @@ class PieceReader final {
       break;
   }
   if (before.empty()) return false;
-  *piece = {before, {}, {}, false};
+  setPiece(piece, before, {}, {}, false);
   return true;
 }
 
