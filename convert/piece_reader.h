@@ -49,10 +49,12 @@ class PieceReader final {
   PieceReader& operator=(const PieceReader&) = delete;
 
   // Stores the next piece in *piece, judged by `triggers`, those of the
-  // filter that will take it (one of LineFilter::allTriggers()). Returns false, and reads no more,
-  // at the end of the input (the source's end or a 0x1A) or at a read error. The views stay valid
-  // until the next call, those into the writer's room() until the writer is next written to, and
-  // those into the block until the reader has the writer copy what it holds, as above.
+  // filter that will take it (one of LineFilter::allTriggers()). Returns
+  // false, and reads no more, at the end of the input (the source's end or
+  // a 0x1A) or at a read error. The views stay valid until the next call,
+  // those into the writer's room() until the writer is next written to, and
+  // those into the block until the reader has the writer copy what it
+  // holds, as above.
   [[gnu::always_inline]] bool next(const LineFilter::Triggers& triggers, Piece* piece) {
     assert(at_ <= end_);
     // Most pieces lie in the block.
@@ -100,8 +102,8 @@ class PieceReader final {
 
 // Fills in *piece field by field, so that each field is stored where it
 // belongs: an assignment of a whole piece was put together on the stack
-// and copied from there, in parts the processor then had to read back
-// whole, which cost whole runs on real CR LF maps about 2 per cent.
+// and copied from there, in parts that the processor then had to read back
+// whole, a cost that showed in whole runs on real CR LF maps.
 inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string_view text,
                      std::string_view written, bool mayChange) {
   piece->unchangedBefore = unchangedBefore;
@@ -111,8 +113,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
 }
 
 // The reader's work on each piece is inline, in the loop that calls next():
-// a call of its own for every piece cost whole runs on real maps a few per
-// cent.
+// a call of its own for every piece showed in whole runs on real maps.
 [[gnu::always_inline]] inline bool PieceReader::cutInBlock(const LineScanner& scanner,
                                                            Piece* piece) {
   // Whole lines without a trigger go out with the piece after them, as its
