@@ -9,8 +9,8 @@
 // - every CR is followed by LF and every LF follows a CR;
 // - without city marking, every piece yields at most one line and every
 //   piece that ends a line exactly one;
-// - converting the same input again, with other blocks and reads, gives the
-//   same bytes.
+// - converting the same input again, with other blocks and short reads into
+//   buffers full of stale bytes, gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +26,10 @@ namespace {
 
 using tarvik::RunOptions;
 
-std::string convert(std::string_view map, const RunOptions& options, size_t blockSize,
-                    size_t chunk) {
+std::string convert(std::string_view map, const RunOptions& options, size_t blockSize, size_t chunk,
+                    bool stale) {
   tarvik::test::StringSource source(std::string(map), chunk);
+  if (stale) source.fillWithStaleBytes();
   tarvik::test::StringSink sink;
   if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionOutcome::Done) {
     std::abort();
@@ -55,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blockSize = 1 + data[5] % 64 * ((data[5] & 0x80) != 0 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-  const std::string output = convert(map, options, blockSize, SIZE_MAX);
+  const std::string output = convert(map, options, blockSize, SIZE_MAX, false);
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
-  if (convert(map, options, blockSize + 7, 3) != output) std::abort();
+  if (convert(map, options, blockSize + 7, 3, true) != output) std::abort();
 
   tarvik::LineFilter filter(options);
   std::string plain;
