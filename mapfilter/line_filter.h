@@ -31,7 +31,10 @@ class LineFilter final {
   // Returns the text to write for `piece`, one line piece of the input (at
   // most one line feed, at its end). The result views `piece` or a buffer of
   // the filter's own; it is valid until the next call and while `piece` is.
-  std::string_view filterLine(std::string_view piece);
+  // (Inline: the loop calls it for every line that may change.)
+  std::string_view filterLine(std::string_view piece) {
+    return inObject_ ? filterInside(piece) : filterOutside(piece);
+  }
 
   // What can make the filter act in one of its states, for a caller that
   // looks through the map's bytes before it calls filterLine. A piece that
