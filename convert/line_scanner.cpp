@@ -41,17 +41,16 @@ LineScanner::LineScanner(std::string_view triggers) {
   fewTriggers_ = triggers_.size() <= kFewTriggers;
   paddedTriggers_.fill('\n');
   std::copy_n(triggers_.begin(), std::min(triggers_.size(), kFewTriggers), paddedTriggers_.begin());
-  // The first range of 32 byte values from 0x20 on that holds no trigger:
-  // 0x20 to 0x3F, the digits and punctuation of coordinates, for the
-  // triggers inside objects.
+  // For the vector scan, the first range of 32 byte values from 0x20 on
+  // that holds no trigger: 0x20 to 0x3F, the digits and punctuation of
+  // coordinates, for the triggers inside objects. Of the seven ranges, two
+  // triggers rule out two at most.
   const auto holdsTrigger = [&](uint8_t range) {
-    return std::any_of(triggers_.begin(), triggers_.end(), [&](char c) {
+    return std::any_of(paddedTriggers_.begin(), paddedTriggers_.end(), [&](char c) {
       return (static_cast<uint8_t>(c) & kPlainRangeBits) == range;
     });
   };
-  while (plainRange_ != kNoPlainRange && holdsTrigger(plainRange_)) {
-    plainRange_ = plainRange_ == 0xE0 ? kNoPlainRange : static_cast<uint8_t>(plainRange_ + 0x20);
-  }
+  while (holdsTrigger(plainRange_)) plainRange_ = static_cast<uint8_t>(plainRange_ + 0x20);
 }
 
 // One vector of 16 bytes first, since four lines of a real map in five

@@ -70,11 +70,8 @@ class LineScanner final {
   bool fewTriggers_ = true;
   std::array<char, kFewTriggers> paddedTriggers_{};
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
-  // plainRange_, which hold neither a trigger nor a control byte. When
-  // triggers lie in every such range from 0x20 up, plainRange_ is
-  // kNoPlainRange, which no byte matches.
+  // plainRange_, which hold neither a trigger nor a control byte.
   static constexpr uint8_t kPlainRangeBits = 0xE0;
-  static constexpr uint8_t kNoPlainRange = 0x01;
   uint8_t plainRange_ = 0x20;
 };
 

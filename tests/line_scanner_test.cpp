@@ -54,8 +54,8 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
 
 // Each byte value between fillers of either kind, for the filter's
 // triggers outside objects and inside (one of them, '=', lies among the
-// digits), for more triggers than those, and for triggers in every range
-// of byte values, which leaves the scan no plain range to pass over.
+// digits), for sets of fewer, and for sets of more triggers than the vector
+// scan takes, one of them with triggers in every range of byte values.
 TEST(LineScannerTest, KnowsOnlyItsBytes) {
   LineFilter filter(RunOptions{});
   const std::string outside(filter.triggers().bytes);
@@ -63,7 +63,8 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
   const std::string inside(filter.triggers().bytes);
   ASSERT_NE(outside, inside);
   for (const std::string& triggers :
-       {outside, inside, std::string("T[=;,xyz"), std::string(" @`\x80\xa0\xc0\xe0\xff\n")}) {
+       {outside, inside, std::string(), std::string("="), std::string("T[=;,xyz"),
+        std::string(" @`\x80\xa0\xc0\xe0\xff\n")}) {
     const LineScanner scanner(triggers);
     for (const char fill : {'a', '5'}) {
       for (int c = 0; c < 256; ++c) {
