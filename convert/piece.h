@@ -19,7 +19,9 @@ inline constexpr size_t kMaxPieceLength = 65535;
 // A piece as the reader hands it out, with the unchanged lines before it.
 struct Piece {
   // Whole lines before the piece that the filter may not change, in their
-  // written form (a stretch of CR LF lines): written first, as they stand.
+  // written form: a stretch of CR LF lines in the reader's block, or LF
+  // lines copied with their CR added into the writer's room. Written first,
+  // as they stand.
   std::string_view unchangedBefore;
   // The piece as the line filter takes it: no carriage return, at most one
   // line feed, at its end. Set when `mayChange` is, and whenever `written`

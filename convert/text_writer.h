@@ -9,8 +9,8 @@
 // is written or copyHeld() is called (most of a CR LF map goes out that
 // way); and a piece that its reader put together in room() is taken where
 // it lies (an LF line, copied with its CR added as it was scanned). The
-// first failure of the sink is kept: from then on every call returns false
-// and nothing more is written.
+// first failure of the sink is kept: from then on nothing more is written,
+// and write(text) and flush() return false.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
