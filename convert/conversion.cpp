@@ -8,7 +8,7 @@
 namespace tarvik {
 
 // Takes the next piece, filters it if the filter may change it, and writes
-// what comes out, until the input ends.
+// what comes out, until the input ends or the output fails.
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
                              size_t blockSize) {
   TextWriter writer(output);

@@ -16,17 +16,15 @@ PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize
 }
 
 bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece) {
-  if (assembled_) {
-    assembler_.clear();
-    assembled_ = false;
-  }
+  // The assembler holds a piece here only if it was the last one handed
+  // out: one it is still putting together never leaves the loop below.
+  assembler_.clear();
   for (;;) {
     if (at_ >= end_ && (ended_ || !readBlock())) {
       // The last piece, if the input ended inside one.
       ended_ = true;
       if (failed_ || assembler_.empty()) return false;
-      *piece = {{}, assembler_.piece(), {}, true};
-      assembled_ = true;
+      setPiece(piece, {}, assembler_.piece(), {}, true);
       return true;
     }
     if (assembler_.empty() && cutInBlock(scannerFor(triggers), piece)) return true;
@@ -34,8 +32,7 @@ bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* pie
       case PieceAssembler::Fed::NeedMore:
         break;
       case PieceAssembler::Fed::Piece:
-        *piece = {{}, assembler_.piece(), {}, true};
-        assembled_ = true;
+        setPiece(piece, {}, assembler_.piece(), {}, true);
         return true;
       case PieceAssembler::Fed::InputEnded:
         ended_ = true;

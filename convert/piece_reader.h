@@ -2,8 +2,8 @@
 // each as one view, whatever the blocks it was read in.
 //
 // Most pieces lie whole in the reader's block: a line that ends in LF or
-// CR LF within the piece limit. Such a piece is handed out where it lies, with its written form, so
-// that an unchanged one costs no copy of its own:
+// CR LF within the piece limit. Such a piece is handed out where it lies,
+// with its written form, so that an unchanged one costs no copy of its own:
 // - a CR LF line is its own written form, and the lines of a stretch of
 //   them that the filter may not change go out with the piece after them,
 //   as its unchangedBefore;
@@ -21,6 +21,7 @@
 #define TARVIK_CONVERT_PIECE_READER_H_
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -41,9 +42,10 @@ class PieceReader final {
  public:
   // Reads `input` in blocks of up to `blockSize` (> 0) bytes. `writer` is
   // the one that writes the pieces: the reader puts written forms in its
-  // room(), and, since the writer may hold pieces of the block
-  // (TextWriter::write), has it copy them before it reads over the block.
-  // Both must outlive the reader.
+  // room(), so REQUIRES: its capacity is at least kMaxPieceLength + 2; and,
+  // since the writer may hold pieces of the block (TextWriter::write), the
+  // reader has it copy them before it reads over the block. Both must
+  // outlive the reader.
   PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize);
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
@@ -93,8 +95,7 @@ class PieceReader final {
   const char* end_ = nullptr;
   bool copyLines_ = false;  // the last line ended in a bare LF
   PieceAssembler assembler_;
-  bool assembled_ = false;  // the last piece handed out was the assembler's
-  bool ended_ = false;      // nothing more is to be read
+  bool ended_ = false;  // nothing more is to be read
   bool failed_ = false;
   AlignedBuffer scratch_;              // a CR LF line as the filter takes it
   std::vector<LineScanner> scanners_;  // one for each of the filter's states

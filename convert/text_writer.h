@@ -53,7 +53,7 @@ class TextWriter final {
     if (text.data() == piece.text.data() && text.size() == piece.text.size() &&
         !piece.written.empty()) {
       writeUnchanged(piece.written);
-    } else {
+    } else if (!text.empty()) {  // empty when the reader had only those lines
       write(text);
     }
   }

@@ -20,7 +20,8 @@ constexpr std::string_view kFillers[] = {"abcdefghijklmnopqrstuvwxyz", "01234567
 // every position or none, and a trigger at every position or none, so that
 // the vector loops and the byte loop meet both at their first, middle and
 // last lanes and at every tail length. The text is a buffer of exactly its
-// length, so that a memory checker sees a read past it.
+// length, so that a memory checker sees a read past it. The copying scan
+// must also copy exactly the bytes before the end.
 TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
   const LineScanner scanner("T[");
   const std::string_view ends = kLineEndBytes;
@@ -46,6 +47,13 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
           const LineScan scan = scanner.scan(begin, begin + length);
           EXPECT_EQ(static_cast<size_t>(scan.end - begin), expectedEnd) << name;
           EXPECT_EQ(scan.trigger, expectedTrigger) << name;
+
+          std::string copy(length, '#');
+          const LineScan copied = scanner.scanCopying(begin, begin + length, copy.data());
+          EXPECT_EQ(static_cast<size_t>(copied.end - begin), expectedEnd) << "copying, " << name;
+          EXPECT_EQ(copied.trigger, expectedTrigger) << "copying, " << name;
+          EXPECT_EQ(copy.substr(0, expectedEnd), text.substr(0, expectedEnd))
+              << "copying, " << name;
         }
       }
     }

@@ -85,10 +85,12 @@ TEST(TextWriterTest, CopiesHeldBytesWhenAsked) {
   StringSink sink;
   TextWriter writer(sink);
   std::string block = "x\r\n";
-  writer.write(Piece{block, {}, {}, false}, {});
+  const Piece x{{}, "x\n", block, false};
+  writer.write(x, x.text);
   writer.copyHeld();
   block = "y\r\n";
-  writer.write(Piece{block, {}, {}, false}, {});
+  const Piece y{{}, "y\n", block, false};
+  writer.write(y, y.text);
   EXPECT_TRUE(writer.flush());
   EXPECT_EQ(sink.bytes(), "x\r\ny\r\n");
 }
