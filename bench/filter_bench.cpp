@@ -9,7 +9,7 @@
 
 #include "bench/map_generator.h"
 #include "convert/conversion.h"
-#include "convert/piece_assembler.h"
+#include "convert/piece.h"
 #include "mapfilter/line_filter.h"
 
 namespace tarvik {

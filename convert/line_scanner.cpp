@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <string>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(TARVIK_PORTABLE_SCANNER)
 #include <emmintrin.h>
@@ -31,16 +32,17 @@ LineScan scanBytes(const char* at, const char* limit, char* out, bool trigger,
 }  // namespace
 
 LineScanner::LineScanner(std::string_view triggers) {
+  std::string distinct;  // the triggers that are no line-end bytes, each once
   for (const char c : triggers) {
     uint8_t& byteClass = classes_[static_cast<unsigned char>(c)];
     if (byteClass != 0 || kLineEndBytes.find(c) != std::string_view::npos) continue;
     byteClass = kTriggerClass;
-    triggers_.push_back(c);
+    distinct.push_back(c);
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
-  fewTriggers_ = triggers_.size() <= kFewTriggers;
+  fewTriggers_ = distinct.size() <= kFewTriggers;
   paddedTriggers_.fill('\n');
-  std::copy_n(triggers_.begin(), std::min(triggers_.size(), kFewTriggers), paddedTriggers_.begin());
+  std::copy_n(distinct.begin(), std::min(distinct.size(), kFewTriggers), paddedTriggers_.begin());
   // For the vector scan, the first range of 32 byte values from 0x20 on
   // that holds no trigger: 0x20 to 0x3F, the digits and punctuation of
   // coordinates, for the triggers inside objects. Of the seven ranges, two

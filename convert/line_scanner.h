@@ -20,7 +20,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace tarvik {
@@ -65,8 +64,7 @@ class LineScanner final {
 
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
   std::array<uint8_t, 256> classes_{};
-  // The triggers that are no line-end bytes, each once.
-  std::string triggers_;
+  // Whether there are at most kFewTriggers triggers (line-end bytes aside).
   bool fewTriggers_ = true;
   std::array<char, kFewTriggers> paddedTriggers_{};
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==

@@ -12,8 +12,8 @@
 //   gets its CR there.
 // Only a line cut by the end of a block or the piece limit, or one with a
 // lone CR or the 0x1A that ends the input, is put together in the reader's
-// own buffer (convert/piece_assembler.h). A CR LF line that the filter may change is
-// copied without its CR for the filter.
+// own buffer (convert/piece_assembler.h). A CR LF line that the filter may
+// change is copied without its CR for the filter.
 //
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.

@@ -42,11 +42,12 @@ class TextWriter final {
   // sink has failed.
   bool write(std::string_view text);
 
-  // Writes `piece`'s unchangedBefore, then `text` in its place: the
-  // piece's `written` bytes when `text` is the piece's own text and they are
-  // at hand, else `text` translated. Bytes that lie in the caller's memory are held, not copied,
-  // so REQUIRES: they stay valid until copyHeld() or flush() is called, or
-  // text or a piece that does not follow them in memory is written.
+  // Writes `piece`'s unchangedBefore, then `text` in its place: the piece's
+  // `written` bytes when `text` is the piece's own text and they are at
+  // hand, else `text` translated. Bytes that lie in the caller's memory are
+  // held, not copied, so REQUIRES: they stay valid until copyHeld() or
+  // flush() is called, or text or a piece that does not follow them in
+  // memory is written.
   void write(const Piece& piece, std::string_view text) {
     // Often empty: then held or taken as nothing, where it stands.
     writeUnchanged(piece.unchangedBefore);

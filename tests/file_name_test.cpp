@@ -171,11 +171,8 @@ std::string runOnTerminal(const std::vector<std::string>& args, const std::strin
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "(no terminal)";
   const std::string slavePath = ::ptsname(master);
 
-  std::vector<std::string> argvStrings = test::toolCommand(args);
-  std::vector<char*> argv;
-  argv.reserve(argvStrings.size() + 1);
-  for (std::string& arg : argvStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = test::toolCommand(args);
+  const std::vector<char*> argv = test::argumentVector(command);
 
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -104,12 +104,15 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
 
 // What a caller may skip on the filter's word: in every state, a piece that
 // holds none of the state's trigger bytes comes back as the same bytes and
-// leaves the state as it was.
+// leaves the state as it was. Among the pieces are lines that the filter
+// acts on, so that a trigger missing from a set shows.
 TEST(LineFilterTest, PiecesWithoutTriggersPassUnchanged) {
   const std::string_view openers[] = {"", "[POI]\n", "[POLYLINE]\n", "[POLYGON]\n"};
-  const std::string_view pieces[] = {"Data0=(1,2)\n", "Label=Typ\n", "TYPE=0xF000\n", "type=0x3d\n",
-                                     "Name=x\n",      "; comment\n", "END]\n",        "\n",
-                                     "typeset",       "abc"};
+  const std::string_view pieces[] = {"Data0=(1,2)\n", "Label=Typ\n", "TYPE=0xF000\n",
+                                     "type=0x3d\n",   "Name=x\n",    "; comment\n",
+                                     "END]\n",        "\n",          "typeset",
+                                     "abc",           "typeset=1\n", "Type=0xF000\n",
+                                     "Type=0x3d\n",   "[END]\n",     "[POLYGON]\n"};
   for (const std::string_view opener : openers) {
     LineFilter filter(RunOptions{true, 0x7FFFFFFF});
     if (!opener.empty()) filter.filterLine(opener);

@@ -30,13 +30,18 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+std::vector<char*> argumentVector(std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 int startTool(const std::vector<std::string>& args, const std::string& workDir,
               const std::vector<std::string>& environment) {
-  std::vector<std::string> argvStrings = toolCommand(args);
-  std::vector<char*> argv;
-  argv.reserve(argvStrings.size() + 1);
-  for (std::string& arg : argvStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = toolCommand(args);
+  const std::vector<char*> argv = argumentVector(command);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
@@ -69,11 +74,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> argvStrings = toolCommand(args);
-  std::vector<char*> argv;
-  argv.reserve(argvStrings.size() + 1);
-  for (std::string& arg : argvStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = toolCommand(args);
+  const std::vector<char*> argv = argumentVector(command);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();

@@ -45,6 +45,10 @@ std::string toolPath();
 // script and tarvik.exe (see runsWindowsTool()), then the arguments.
 std::vector<std::string> toolCommand(const std::vector<std::string>& args);
 
+// The null-ended argument vector of `command`, for execv; it points into
+// `command`, which must outlive it.
+std::vector<char*> argumentVector(std::vector<std::string>& command);
+
 // True when the runs go to the Windows build of the tool under Wine
 // (TARVIK_WINE_TOOL names its tarvik.exe); tests of POSIX-only faults then
 // skip.
