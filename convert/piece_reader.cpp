@@ -7,7 +7,13 @@ namespace tarvik {
 PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize)
     : input_(input),
       writer_(writer),
-      block_(std::max<size_t>(blockSize, 1)),
+      blockSize_(std::max<size_t>(blockSize, 1)),
+      // With reads smaller than a piece, the reads go on after one another
+      // until a piece's worth is read, so that a piece read in many small
+      // reads is carried once, not once for each.
+      block_(kCarryRoom + std::max(blockSize_, kCarryRoom)),
+      at_(block_.data() + kCarryRoom),
+      end_(at_),
       scratch_(kMaxPieceLength) {
   for (const LineFilter::Triggers& triggers : LineFilter::allTriggers()) {
     assert(triggers.state == scanners_.size());
@@ -15,41 +21,32 @@ PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize
   }
 }
 
-bool PieceReader::nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece) {
-  // The assembler holds a piece here only if it was the last one handed
-  // out: one it is still putting together never leaves the loop below.
-  assembler_.clear();
-  for (;;) {
-    if (at_ >= end_ && (ended_ || !readBlock())) {
-      // The last piece, if the input ended inside one.
-      ended_ = true;
-      if (failed_ || assembler_.empty()) return false;
-      setPiece(piece, {}, assembler_.piece(), {}, true);
-      return true;
-    }
-    if (assembler_.empty() && cutInBlock(scannerFor(triggers), piece)) return true;
-    switch (assembler_.feed(&at_, end_)) {
-      case PieceAssembler::Fed::NeedMore:
-        break;
-      case PieceAssembler::Fed::Piece:
-        setPiece(piece, {}, assembler_.piece(), {}, true);
-        return true;
-      case PieceAssembler::Fed::InputEnded:
-        ended_ = true;
-        at_ = end_;
-        break;
-    }
+void PieceReader::dropLoneCarriageReturns(char* from) {
+  char* out = from;
+  for (const char* in = from; in < end_; ++in) {
+    const bool lone = *in == '\r' && (in + 1 < end_ ? in[1] != '\n' : ended_);
+    if (!lone) *out++ = *in;
   }
+  end_ = out;
 }
 
-bool PieceReader::readBlock() {
+void PieceReader::readBlock() {
   writer_.copyHeld();
-  const ReadResult read = input_.read(block_.data(), block_.size());
-  if (read.failed) failed_ = true;
-  if (read.failed || read.bytes == 0) return false;
-  at_ = block_.data();
-  end_ = at_ + read.bytes;
-  return true;
+  char* const readAt = block_.data() + kCarryRoom;
+  if (static_cast<size_t>(block_.data() + block_.size() - end_) < blockSize_) {
+    // The unfinished piece goes to just before the next read, which then
+    // starts where the first did.
+    const auto carried = static_cast<size_t>(end_ - at_);
+    assert(carried <= kCarryRoom);
+    std::memmove(readAt - carried, at_, carried);
+    at_ = readAt - carried;
+    end_ = readAt;
+  }
+  const ReadResult read = input_.read(end_, blockSize_);
+  failed_ = read.failed;
+  ended_ = read.failed || read.bytes == 0;
+  if (read.failed) at_ = end_;  // an unfinished piece is dropped
+  if (!ended_) end_ += read.bytes;
 }
 
 }  // namespace tarvik

@@ -1,19 +1,23 @@
 // Reads a map's raw bytes and hands them out piece by piece (convert/piece.h),
-// each as one view, whatever the blocks it was read in.
+// each as one view into the reader's block, whatever the reads it came in.
 //
-// Most pieces lie whole in the reader's block: a line that ends in LF or
-// CR LF within the piece limit. Such a piece is handed out where it lies,
-// with its written form, so that an unchanged one costs no copy of its own:
+// Text-mode translation on the way in: every carriage return is dropped
+// wherever it stands, except that a CR LF line keeps its CR in the block as
+// its written form, and a 0x1A byte ends the input (it and all that follows
+// are never handed out). Other bytes, NUL included, pass unchanged. A piece
+// that the end of the block cuts is carried to the block's front, and the
+// next read goes after it, so that every piece lies whole in the block.
+//
+// So that an unchanged line costs no copy of its own, each piece comes with
+// its written form:
 // - a CR LF line is its own written form, and the lines of a stretch of
 //   them that the filter may not change go out with the piece after them,
 //   as its unchangedBefore;
 // - after a line that ended in a bare LF, the next line is copied into the
 //   writer's room() as it is scanned, since it likely ends in LF too, and
 //   gets its CR there.
-// Only a line cut by the end of a block or the piece limit, or one with a
-// lone CR or the 0x1A that ends the input, is put together in the reader's
-// own buffer (convert/piece_assembler.h). A CR LF line that the filter may
-// change is copied without its CR for the filter.
+// A CR LF line that the filter may change is copied without its CR for the
+// filter. A line with a lone CR loses it in the block before it is cut.
 //
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
@@ -31,7 +35,6 @@
 #include "convert/aligned_buffer.h"
 #include "convert/line_scanner.h"
 #include "convert/piece.h"
-#include "convert/piece_assembler.h"
 #include "convert/text_writer.h"
 #include "mapfilter/line_filter.h"
 #include "platform/byte_stream.h"
@@ -40,12 +43,12 @@ namespace tarvik {
 
 class PieceReader final {
  public:
-  // Reads `input` in blocks of up to `blockSize` (> 0) bytes. `writer` is
-  // the one that writes the pieces: the reader puts written forms in its
-  // room(), so REQUIRES: its capacity is at least kMaxPieceLength + 2; and,
-  // since the writer may hold pieces of the block (TextWriter::write), the
-  // reader has it copy them before it reads over the block. Both must
-  // outlive the reader.
+  // Reads `input` in reads of up to `blockSize` (> 0) bytes. `writer` is the
+  // one that writes the pieces: the reader puts written forms in its room(),
+  // so REQUIRES: its capacity is at least kMaxPieceLength + 2; and, since
+  // the writer may hold pieces of the block (TextWriter::write), the reader
+  // has it copy them before it reads into the block. Both must outlive the
+  // reader.
   PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize);
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
@@ -59,9 +62,11 @@ class PieceReader final {
   // holds, as above.
   [[gnu::always_inline]] bool next(const LineFilter::Triggers& triggers, Piece* piece) {
     assert(at_ <= end_);
-    // Most pieces lie in the block.
-    if (at_ < end_ && assembler_.empty() && cutInBlock(scannerFor(triggers), piece)) return true;
-    return nextOtherwise(triggers, piece);
+    while (at_ == end_ || !cutInBlock(scannerFor(triggers), piece)) {
+      if (ended_) return false;
+      readBlock();
+    }
+    return true;
   }
 
   // Whether the input ended with a read error. The pieces before it have all
@@ -69,33 +74,41 @@ class PieceReader final {
   bool failed() const { return failed_; }
 
  private:
-  // Hands out the piece at `at_` where it lies in the block, with the
-  // unchanged lines before it, if it does; false, having moved nothing, for
-  // a piece the assembler must put together.
+  // Room before the reads for an unfinished piece carried over: it holds no
+  // CR and no line end, except a CR as its last byte, so it is shorter than
+  // a piece.
+  static constexpr size_t kCarryRoom = size_t{64} << 10;
+  static_assert(kCarryRoom >= kMaxPieceLength);
+
+  // Hands out the piece at `at_` (< end_), with the unchanged lines before
+  // it; false, having moved nothing, when the block does not hold what ends
+  // that piece and the input goes on.
   bool cutInBlock(const LineScanner& scanner, Piece* piece);
   // How the line from `at_` to `lineEnd`, its first line-end byte or
-  // `limit`, ends.
-  enum class Ending { LineFeed, CrLf, Other };
-  Ending endingOf(const char* lineEnd, const char* limit) const;
-  // next() for a piece that the block does not hold whole, or when the
-  // block is used up.
-  bool nextOtherwise(const LineFilter::Triggers& triggers, Piece* piece);
+  // `limit`, ends. A lone CR or a 0x1A is dealt with in the block on the way
+  // (Again).
+  enum class Ending { LineFeed, CrLf, Cut, Unknown, Again };
+  Ending endingOf(const char* lineEnd, const char* limit);
+  // Drops every CR from `from` on that no LF follows (and one at the end,
+  // if the input ends there), moving the bytes after it forward.
+  void dropLoneCarriageReturns(char* from);
   // The scanner for `triggers`, one of LineFilter::allTriggers().
   const LineScanner& scannerFor(const LineFilter::Triggers& triggers) const {
     assert(triggers.state < scanners_.size());
     return scanners_[triggers.state];
   }
-  // Reads the next block; false at the end of the input or on an error.
-  bool readBlock();
+  // Reads the next bytes after the unfinished piece, if there is one; sets
+  // ended_ at the end of the input or on an error.
+  void readBlock();
 
   ByteSource& input_;
   TextWriter& writer_;
+  const size_t blockSize_;
   AlignedBuffer block_;
-  const char* at_ = nullptr;  // the next byte of the block to hand out
-  const char* end_ = nullptr;
+  char* at_;                // the next byte of the block to hand out
+  char* end_;               // the end of the bytes read
   bool copyLines_ = false;  // the last line ended in a bare LF
-  PieceAssembler assembler_;
-  bool ended_ = false;  // nothing more is to be read
+  bool ended_ = false;      // nothing more is to be read
   bool failed_ = false;
   AlignedBuffer scratch_;              // a CR LF line as the filter takes it
   std::vector<LineScanner> scanners_;  // one for each of the filter's states
@@ -126,33 +139,28 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
               : std::span<char>();
   char* out = room.data();  // where the next LF line is copied
-  char* copy = nullptr;     // where the line after them was copied, if it was
   const char* limit = nullptr;
   LineScan line{};
-  for (;;) {
+  Ending ending = Ending::Unknown;
+  while (at_ < end_) {
     limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
+    // The room holds the first line whole; when it cannot hold the next,
+    // the lines copied so far go first.
+    if (copying && room.data() + room.size() - out < limit - at_ + 2) break;
+    // A blank CR LF line needs no scan.
+    line = copying        ? scanner.scanCopying(at_, limit, out)
+           : *at_ == '\r' ? LineScan{at_, false}
+                          : scanner.scan(at_, limit);
+    ending = endingOf(line.end, limit);
+    if (ending == Ending::Again) continue;
+    if (line.trigger || ending != (copying ? Ending::LineFeed : Ending::CrLf)) break;
+    const auto length = static_cast<size_t>(line.end - at_);
     if (copying) {
-      const auto left = static_cast<size_t>(room.data() + room.size() - out);
-      copy = left >= static_cast<size_t>(limit - at_) + 2 ? out : nullptr;
-      line = copy != nullptr ? scanner.scanCopying(at_, limit, copy) : scanner.scan(at_, limit);
-      if (line.trigger || copy == nullptr || line.end == limit || *line.end != '\n') break;
-      std::copy_n("\r\n", 2, out + (line.end - at_));
-      out += line.end - at_ + 2;
-      at_ = line.end + 1;
-    } else {
-      // A blank line, or a lone CR, needs no scan.
-      line = *at_ == '\r' ? LineScan{at_, false} : scanner.scan(at_, limit);
-      if (line.trigger || line.end == limit || *line.end != '\r' || line.end + 1 == end_ ||
-          line.end[1] != '\n') {
-        break;
-      }
-      at_ = line.end + 2;
+      std::copy_n("\r\n", 2, out + length);
+      out += length + 2;
     }
-    if (at_ == end_) {
-      line = {end_, false};
-      limit = end_;
-      break;
-    }
+    at_ += length + (copying ? 1 : 2);
+    ending = Ending::Unknown;
   }
   const char* const lineStart = at_;
   const std::string_view before =
@@ -161,15 +169,17 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   const auto through = [lineStart](const char* end) {
     return std::string_view(lineStart, static_cast<size_t>(end - lineStart));
   };
-  switch (endingOf(line.end, limit)) {
+  // The length of the line, or the piece, that ends the stretch.
+  const auto length = ending == Ending::Unknown ? 0 : static_cast<size_t>(line.end - lineStart);
+  switch (ending) {
     case Ending::LineFeed: {
       std::string_view written;
-      if (copy != nullptr) {
-        std::copy_n("\r\n", 2, copy + (line.end - lineStart));
-        written = std::string_view(copy, static_cast<size_t>(line.end - lineStart) + 2);
+      if (copying) {
+        std::copy_n("\r\n", 2, out + length);
+        written = std::string_view(out, length + 2);
       }
       setPiece(piece, before, through(line.end + 1), written, line.trigger);
-      at_ = line.end + 1;
+      at_ += length + 1;
       copyLines_ = true;
       return true;
     }
@@ -177,7 +187,6 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       if (line.trigger) {
         // Most such lines are short: a copy of a fixed size, which the
         // compiler makes a few moves, takes them whole.
-        const auto length = static_cast<size_t>(line.end - lineStart);
         constexpr size_t kShortLine = 32;
         if (length < kShortLine && static_cast<size_t>(end_ - lineStart) >= kShortLine) {
           std::memcpy(scratch_.data(), lineStart, kShortLine);
@@ -190,10 +199,15 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       } else {
         setPiece(piece, before, {}, through(line.end + 2), false);
       }
-      at_ = line.end + 2;
+      at_ += length + 2;
       copyLines_ = false;
       return true;
-    case Ending::Other:  // the assembler's, if anything
+    case Ending::Cut:  // a piece with no line end, its own written form
+      setPiece(piece, before, through(line.end), through(line.end), line.trigger);
+      at_ += length;
+      return true;
+    case Ending::Unknown:
+    case Ending::Again:
       break;
   }
   if (before.empty()) return false;
@@ -201,12 +215,23 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   return true;
 }
 
-inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char* limit) const {
-  // A line that the block's end or the piece limit cuts is the assembler's.
-  if (lineEnd == limit) return Ending::Other;
+inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char* limit) {
+  if (lineEnd == limit) {
+    // Cut at the piece limit or by the end of the input; else the next read
+    // may go on with the line.
+    return static_cast<size_t>(limit - at_) == kMaxPieceLength || ended_ ? Ending::Cut
+                                                                         : Ending::Unknown;
+  }
   if (*lineEnd == '\n') return Ending::LineFeed;
-  if (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') return Ending::CrLf;
-  return Ending::Other;  // a lone CR or a 0x1A, or a CR at the end of the block
+  if (*lineEnd == '\r') {
+    if (lineEnd + 1 < end_ && lineEnd[1] == '\n') return Ending::CrLf;
+    if (lineEnd + 1 == end_ && !ended_) return Ending::Unknown;  // an LF may come next
+    dropLoneCarriageReturns(at_ + (lineEnd - at_));
+    return Ending::Again;
+  }
+  end_ = at_ + (lineEnd - at_);  // a 0x1A: the input ends before it
+  ended_ = true;
+  return Ending::Again;
 }
 
 }  // namespace tarvik

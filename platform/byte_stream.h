@@ -1,6 +1,6 @@
 // The two raw byte streams the converter moves data through. Files, standard
 // output and the fakes of the tests implement them; the text-mode layer
-// (PieceAssembler, TextWriter) is written once on top of them for every
+// (PieceReader, TextWriter) is written once on top of them for every
 // platform.
 #ifndef TARVIK_PLATFORM_BYTE_STREAM_H_
 #define TARVIK_PLATFORM_BYTE_STREAM_H_
