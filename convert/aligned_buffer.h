@@ -26,7 +26,6 @@ class AlignedBuffer final {
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 
   char* data() { return data_; }
-  const char* data() const { return data_; }
   size_t size() const { return size_; }
 
  private:

@@ -47,12 +47,12 @@ LineScanner::LineScanner(std::string_view triggers) {
   // that holds no trigger: 0x20 to 0x3F, the digits and punctuation of
   // coordinates, for the triggers inside objects. Of the seven ranges, two
   // triggers rule out two at most.
-  const auto holdsTrigger = [&](uint8_t range) {
-    return std::any_of(paddedTriggers_.begin(), paddedTriggers_.end(), [&](char c) {
-      return (static_cast<uint8_t>(c) & kPlainRangeBits) == range;
-    });
+  const auto inPlainRange = [this](char c) {
+    return (static_cast<uint8_t>(c) & kPlainRangeBits) == plainRange_;
   };
-  while (holdsTrigger(plainRange_)) plainRange_ = static_cast<uint8_t>(plainRange_ + 0x20);
+  while (std::any_of(paddedTriggers_.begin(), paddedTriggers_.end(), inPlainRange)) {
+    plainRange_ = static_cast<uint8_t>(plainRange_ + 0x20);
+  }
 }
 
 // One vector of 16 bytes first, since four lines of a real map in five
@@ -126,16 +126,9 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
       out += 32;
     }
     if (_mm_movemask_epi8(_mm_and_si128(plainIn(low), plainIn(high))) == 0xFFFF) continue;
-    const __m128i lowControls = controlsIn(low);
-    const __m128i highControls = controlsIn(high);
-    const __m128i lowMarks = marksIn(low);
-    const __m128i highMarks = marksIn(high);
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(lowControls, highControls), _mm_or_si128(lowMarks, highMarks));
-    if (_mm_movemask_epi8(stops) == 0) continue;
-    if (endIn(bitsOf(lowControls, highControls), bitsOf(lowMarks, highMarks), &found)) {
-      return found;
-    }
+    const uint32_t controls = bitsOf(controlsIn(low), controlsIn(high));
+    const uint32_t marks = bitsOf(marksIn(low), marksIn(high));
+    if ((controls | marks) != 0 && endIn(controls, marks, &found)) return found;
   }
   if (limit - at >= 16 && stepOf16(&found)) return found;
 #endif

@@ -38,8 +38,7 @@ void PieceReader::readBlock() {
     // starts where the first did.
     const auto carried = static_cast<size_t>(end_ - at_);
     assert(carried <= kCarryRoom);
-    std::memmove(readAt - carried, at_, carried);
-    at_ = readAt - carried;
+    at_ = static_cast<char*>(std::memmove(readAt - carried, at_, carried));
     end_ = readAt;
   }
   const ReadResult read = input_.read(end_, blockSize_);

@@ -61,8 +61,8 @@ class PieceReader final {
   // those into the block until the reader has the writer copy what it
   // holds, as above.
   [[gnu::always_inline]] bool next(const LineFilter::Triggers& triggers, Piece* piece) {
-    assert(at_ <= end_);
-    while (at_ == end_ || !cutInBlock(scannerFor(triggers), piece)) {
+    assert(at_ <= end_ && triggers.state < scanners_.size());
+    while (at_ == end_ || !cutInBlock(scanners_[triggers.state], piece)) {
       if (ended_) return false;
       readBlock();
     }
@@ -92,11 +92,6 @@ class PieceReader final {
   // Drops every CR from `from` on that no LF follows (and one at the end,
   // if the input ends there), moving the bytes after it forward.
   void dropLoneCarriageReturns(char* from);
-  // The scanner for `triggers`, one of LineFilter::allTriggers().
-  const LineScanner& scannerFor(const LineFilter::Triggers& triggers) const {
-    assert(triggers.state < scanners_.size());
-    return scanners_[triggers.state];
-  }
   // Reads the next bytes after the unfinished piece, if there is one; sets
   // ended_ at the end of the input or on an error.
   void readBlock();
@@ -110,8 +105,9 @@ class PieceReader final {
   bool copyLines_ = false;  // the last line ended in a bare LF
   bool ended_ = false;      // nothing more is to be read
   bool failed_ = false;
-  AlignedBuffer scratch_;              // a CR LF line as the filter takes it
-  std::vector<LineScanner> scanners_;  // one for each of the filter's states
+  AlignedBuffer scratch_;  // a CR LF line as the filter takes it
+  // The scanner of each of the filter's states, by Triggers::state.
+  std::vector<LineScanner> scanners_;
 };
 
 // Fills in *piece field by field, so that each field is stored where it
@@ -139,11 +135,10 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
       copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
               : std::span<char>();
   char* out = room.data();  // where the next LF line is copied
-  const char* limit = nullptr;
   LineScan line{};
   Ending ending = Ending::Unknown;
   while (at_ < end_) {
-    limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
+    const char* const limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
     // The room holds the first line whole; when it cannot hold the next,
     // the lines copied so far go first.
     if (copying && room.data() + room.size() - out < limit - at_ + 2) break;
@@ -162,56 +157,41 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     at_ += length + (copying ? 1 : 2);
     ending = Ending::Unknown;
   }
-  const char* const lineStart = at_;
   const std::string_view before =
       copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
-              : std::string_view(start, static_cast<size_t>(lineStart - start));
-  const auto through = [lineStart](const char* end) {
-    return std::string_view(lineStart, static_cast<size_t>(end - lineStart));
-  };
-  // The length of the line, or the piece, that ends the stretch.
-  const auto length = ending == Ending::Unknown ? 0 : static_cast<size_t>(line.end - lineStart);
-  switch (ending) {
-    case Ending::LineFeed: {
-      std::string_view written;
-      if (copying) {
-        std::copy_n("\r\n", 2, out + length);
-        written = std::string_view(out, length + 2);
-      }
-      setPiece(piece, before, through(line.end + 1), written, line.trigger);
-      at_ += length + 1;
-      copyLines_ = true;
-      return true;
-    }
-    case Ending::CrLf:
-      if (line.trigger) {
-        // Most such lines are short: a copy of a fixed size, which the
-        // compiler makes a few moves, takes them whole.
-        constexpr size_t kShortLine = 32;
-        if (length < kShortLine && static_cast<size_t>(end_ - lineStart) >= kShortLine) {
-          std::memcpy(scratch_.data(), lineStart, kShortLine);
-        } else {
-          std::memcpy(scratch_.data(), lineStart, length);
-        }
-        scratch_.data()[length] = '\n';
-        setPiece(piece, before, std::string_view(scratch_.data(), length + 1),
-                 through(line.end + 2), true);
-      } else {
-        setPiece(piece, before, {}, through(line.end + 2), false);
-      }
-      at_ += length + 2;
-      copyLines_ = false;
-      return true;
-    case Ending::Cut:  // a piece with no line end, its own written form
-      setPiece(piece, before, through(line.end), through(line.end), line.trigger);
-      at_ += length;
-      return true;
-    case Ending::Unknown:
-    case Ending::Again:
-      break;
+              : std::string_view(start, static_cast<size_t>(at_ - start));
+  if (ending == Ending::Unknown || ending == Ending::Again) {
+    if (before.empty()) return false;
+    setPiece(piece, before, {}, {}, false);
+    return true;
   }
-  if (before.empty()) return false;
-  setPiece(piece, before, {}, {}, false);
+  // The piece that ends the stretch, and its written form where it is at
+  // hand.
+  const auto length = static_cast<size_t>(line.end - at_);
+  std::string_view text;
+  std::string_view written;
+  if (ending == Ending::LineFeed) {
+    text = std::string_view(at_, length + 1);
+    if (copying) {
+      std::copy_n("\r\n", 2, out + length);
+      written = std::string_view(out, length + 2);
+    }
+    at_ += length + 1;
+    copyLines_ = true;
+  } else if (ending == Ending::CrLf) {
+    if (line.trigger) {
+      std::memcpy(scratch_.data(), at_, length);
+      scratch_.data()[length] = '\n';
+      text = std::string_view(scratch_.data(), length + 1);
+    }
+    written = std::string_view(at_, length + 2);
+    at_ += length + 2;
+    copyLines_ = false;
+  } else {  // cut: no line end, so the piece is its own written form
+    text = written = std::string_view(at_, length);
+    at_ += length;
+  }
+  setPiece(piece, before, text, written, line.trigger);
   return true;
 }
 

@@ -11,16 +11,13 @@ TextWriter::TextWriter(ByteSink& sink, size_t capacity)
 
 bool TextWriter::write(std::string_view text) {
   copyHeld();
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at < end && !failed_) {
-    const void* hit = std::memchr(at, '\n', static_cast<size_t>(end - at));
-    const char* const lineFeed = hit == nullptr ? end : static_cast<const char*>(hit);
-    copy(at, static_cast<size_t>(lineFeed - at));
-    if (lineFeed == end) break;
+  for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
+       lineFeed = text.find('\n')) {
+    copy(text.data(), lineFeed);
     copy("\r\n", 2);
-    at = lineFeed + 1;
+    text.remove_prefix(lineFeed + 1);
   }
+  copy(text.data(), text.size());
   return !failed_;
 }
 
