@@ -180,7 +180,15 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     copyLines_ = true;
   } else if (ending == Ending::CrLf) {
     if (line.trigger) {
-      std::memcpy(scratch_.data(), at_, length);
+      // Most such lines are short: a copy of a fixed size, which the
+      // compiler makes a few moves, takes them whole, where a call of the
+      // library's copy for each showed in whole runs.
+      constexpr size_t kShortLine = 32;
+      if (length < kShortLine && end_ - at_ >= static_cast<ptrdiff_t>(kShortLine)) {
+        std::memcpy(scratch_.data(), at_, kShortLine);
+      } else {
+        std::memcpy(scratch_.data(), at_, length);
+      }
       scratch_.data()[length] = '\n';
       text = std::string_view(scratch_.data(), length + 1);
     }
