@@ -80,10 +80,12 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   const auto controlsIn = [&](__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
   };
-  const __m128i first = _mm_set1_epi8(paddedTriggers_[0]);
-  const __m128i second = _mm_set1_epi8(paddedTriggers_[1]);
+  const __m128i triggers[] = {_mm_set1_epi8(paddedTriggers_[0]), _mm_set1_epi8(paddedTriggers_[1])};
   const auto marksIn = [&](__m128i bytes) {
-    return _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, triggers[0]), _mm_cmpeq_epi8(bytes, triggers[1]));
+  };
+  const auto stopsIn = [&](__m128i bytes) {
+    return _mm_or_si128(controlsIn(bytes), marksIn(bytes));
   };
   const auto bitsOf = [](__m128i low, __m128i high) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
@@ -126,9 +128,11 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
       out += 32;
     }
     if (_mm_movemask_epi8(_mm_and_si128(plainIn(low), plainIn(high))) == 0xFFFF) continue;
+    // One test for the common step that holds neither; the compiler keeps
+    // each comparison for the look at the bits.
+    if (_mm_movemask_epi8(_mm_or_si128(stopsIn(low), stopsIn(high))) == 0) continue;
     const uint32_t controls = bitsOf(controlsIn(low), controlsIn(high));
-    const uint32_t marks = bitsOf(marksIn(low), marksIn(high));
-    if ((controls | marks) != 0 && endIn(controls, marks, &found)) return found;
+    if (endIn(controls, bitsOf(marksIn(low), marksIn(high)), &found)) return found;
   }
   if (limit - at >= 16 && stepOf16(&found)) return found;
 #endif

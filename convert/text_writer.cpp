@@ -11,8 +11,7 @@ TextWriter::TextWriter(ByteSink& sink, size_t capacity)
 
 bool TextWriter::write(std::string_view text) {
   copyHeld();
-  for (size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
-       lineFeed = text.find('\n')) {
+  for (size_t lineFeed = 0; (lineFeed = text.find('\n')) != std::string_view::npos;) {
     copy(text.data(), lineFeed);
     copy("\r\n", 2);
     text.remove_prefix(lineFeed + 1);

@@ -17,7 +17,7 @@ namespace {
 // What a reader hands out for one input, in the filter's state outside
 // objects, whose triggers are '[' and '='.
 struct ReadOut {
-  std::string text;                   // all of it, as the filter would see it
+  std::string text;                    // all of it, as the filter would see it
   std::vector<std::string> mayChange;  // the pieces that the filter is given
   bool operator==(const ReadOut&) const = default;
 };
@@ -122,6 +122,10 @@ TEST(PieceReaderTest, AgreesWithTheModelAtEveryBlockSize) {
     input += (i % 5 == 0 ? "=Line " : "Line ") + std::to_string(i) + (i % 3 != 0 ? "\r\n" : "\n");
   }
   input += std::string(140000, 'x') + "\r\n\r";
+  // LF lines past the writer's buffer, so that the room the reader copies
+  // them into runs out in the middle of a stretch.
+  for (int i = 0; i < 40000; ++i)
+    input += "Line " + std::to_string(i) + (i % 500 == 0 ? "=\n" : "\n");
   for (const size_t blockSize : {size_t{1}, size_t{7}, size_t{65536}}) {
     EXPECT_EQ(readAll(input, blockSize), expectedOut(test::referencePieces(input)))
         << "blocks of " << blockSize;
