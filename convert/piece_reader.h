@@ -75,8 +75,8 @@ class PieceReader final {
 
  private:
   // Room before the reads for an unfinished piece carried over: it holds no
-  // CR and no line end, except a CR as its last byte, so it is shorter than
-  // a piece.
+  // CR and no line end, except a CR as its last byte, so it is at most
+  // kMaxPieceLength bytes long.
   static constexpr size_t kCarryRoom = size_t{64} << 10;
   static_assert(kCarryRoom >= kMaxPieceLength);
 
@@ -84,11 +84,13 @@ class PieceReader final {
   // it; false, having moved nothing, when the block does not hold what ends
   // that piece and the input goes on.
   bool cutInBlock(const LineScanner& scanner, Piece* piece);
-  // How the line from `at_` to `lineEnd`, its first line-end byte or
-  // `limit`, ends. A lone CR or a 0x1A is dealt with in the block on the way
-  // (Again).
+  // How the line of `length` bytes from `at_`, up to its first line-end
+  // byte or `limit`, ends: in an LF or a CR LF; Cut, with no line end, at
+  // the piece limit or by the end of the input; Unknown, as the block ends
+  // before what ends the line; or Again, to be scanned again, when a lone CR
+  // was dropped or a 0x1A ended the input.
   enum class Ending { LineFeed, CrLf, Cut, Unknown, Again };
-  Ending endingOf(const char* lineEnd, const char* limit);
+  Ending endingOf(size_t length, const char* limit);
   // Drops every CR from `from` on that no LF follows (and one at the end,
   // if the input ends there), moving the bytes after it forward.
   void dropLoneCarriageReturns(char* from);
@@ -146,14 +148,13 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     line = copying        ? scanner.scanCopying(at_, limit, out)
            : *at_ == '\r' ? LineScan{at_, false}
                           : scanner.scan(at_, limit);
-    ending = endingOf(line.end, limit);
-    if (ending == Ending::Again) continue;
-    if (line.trigger || ending != (copying ? Ending::LineFeed : Ending::CrLf)) break;
     const auto length = static_cast<size_t>(line.end - at_);
-    if (copying) {
-      std::copy_n("\r\n", 2, out + length);
-      out += length + 2;
-    }
+    ending = endingOf(length, limit);
+    if (ending == Ending::Again) continue;
+    // A copied LF line gets its CR LF whether or not it joins the stretch.
+    if (copying && ending == Ending::LineFeed) std::copy_n("\r\n", 2, out + length);
+    if (line.trigger || ending != (copying ? Ending::LineFeed : Ending::CrLf)) break;
+    out += copying ? length + 2 : 0;
     at_ += length + (copying ? 1 : 2);
     ending = Ending::Unknown;
   }
@@ -172,10 +173,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   std::string_view written;
   if (ending == Ending::LineFeed) {
     text = std::string_view(at_, length + 1);
-    if (copying) {
-      std::copy_n("\r\n", 2, out + length);
-      written = std::string_view(out, length + 2);
-    }
+    if (copying) written = std::string_view(out, length + 2);
     at_ += length + 1;
     copyLines_ = true;
   } else if (ending == Ending::CrLf) {
@@ -203,7 +201,8 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   return true;
 }
 
-inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char* limit) {
+inline PieceReader::Ending PieceReader::endingOf(size_t length, const char* limit) {
+  char* const lineEnd = at_ + length;
   if (lineEnd == limit) {
     // Cut at the piece limit or by the end of the input; else the next read
     // may go on with the line.
@@ -214,10 +213,10 @@ inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char
   if (*lineEnd == '\r') {
     if (lineEnd + 1 < end_ && lineEnd[1] == '\n') return Ending::CrLf;
     if (lineEnd + 1 == end_ && !ended_) return Ending::Unknown;  // an LF may come next
-    dropLoneCarriageReturns(at_ + (lineEnd - at_));
+    dropLoneCarriageReturns(lineEnd);
     return Ending::Again;
   }
-  end_ = at_ + (lineEnd - at_);  // a 0x1A: the input ends before it
+  end_ = lineEnd;  // a 0x1A: the input ends before it
   ended_ = true;
   return Ending::Again;
 }
