@@ -33,10 +33,14 @@ TEST(ConversionTest, ConvertsAWholeMap) {
 }
 
 TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {
-  StringSource source("[POI]\nType=0xF000\n[END]\n", SIZE_MAX, 18);
-  StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, RunOptions{}, 4), ConversionOutcome::ReadFailed);
-  EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n");
+  // The error comes after a whole line, or inside one, whose bytes so far
+  // are dropped.
+  for (const size_t failAt : {size_t{18}, size_t{20}}) {
+    StringSource source("[POI]\nType=0xF000\n[END]\n", SIZE_MAX, failAt);
+    StringSink sink;
+    EXPECT_EQ(convertMap(source, sink, RunOptions{}, 4), ConversionOutcome::ReadFailed);
+    EXPECT_EQ(sink.bytes(), "[POI]\r\nType=0x6800\r\n") << "failing at byte " << failAt;
+  }
 }
 
 // After the 0x1A that ends the input, no read is made: from a pipe, another
