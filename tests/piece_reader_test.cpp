@@ -124,8 +124,9 @@ TEST(PieceReaderTest, AgreesWithTheModelAtEveryBlockSize) {
   input += std::string(140000, 'x') + "\r\n\r";
   // LF lines past the writer's buffer, so that the room the reader copies
   // them into runs out in the middle of a stretch.
-  for (int i = 0; i < 40000; ++i)
+  for (int i = 0; i < 40000; ++i) {
     input += "Line " + std::to_string(i) + (i % 500 == 0 ? "=\n" : "\n");
+  }
   for (const size_t blockSize : {size_t{1}, size_t{7}, size_t{65536}}) {
     EXPECT_EQ(readAll(input, blockSize), expectedOut(test::referencePieces(input)))
         << "blocks of " << blockSize;
