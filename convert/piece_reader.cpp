@@ -33,19 +33,26 @@ void PieceReader::dropLoneCarriageReturns(char* from) {
 void PieceReader::readBlock() {
   writer_.copyHeld();
   char* const readAt = block_.data() + kCarryRoom;
-  if (static_cast<size_t>(block_.data() + block_.size() - end_) < blockSize_) {
-    // The unfinished piece goes to just before the next read, which then
-    // starts where the first did.
-    const auto carried = static_cast<size_t>(end_ - at_);
-    assert(carried <= kCarryRoom);
-    at_ = static_cast<char*>(std::memmove(readAt - carried, at_, carried));
-    end_ = readAt;
-  }
-  const ReadResult read = input_.read(end_, blockSize_);
-  failed_ = read.failed;
-  ended_ = read.failed || read.bytes == 0;
-  if (read.failed) at_ = end_;  // an unfinished piece is dropped
-  if (!ended_) end_ += read.bytes;
+  // Reads go on until one brings a line-end byte (which any scanner finds)
+  // or a piece's worth, so that a line that comes in many short reads is
+  // scanned once, not once a read.
+  ReadResult read;
+  do {
+    if (static_cast<size_t>(block_.data() + block_.size() - end_) < blockSize_) {
+      // The unfinished piece goes to just before the next read, which then
+      // starts where the first did.
+      const auto carried = static_cast<size_t>(end_ - at_);
+      assert(carried <= kCarryRoom);
+      at_ = static_cast<char*>(std::memmove(readAt - carried, at_, carried));
+      end_ = readAt;
+    }
+    read = input_.read(end_, blockSize_);
+    failed_ = read.failed;
+    ended_ = read.failed || read.bytes == 0;
+    if (read.failed) at_ = end_;  // an unfinished piece is dropped
+    if (!ended_) end_ += read.bytes;
+  } while (!ended_ && static_cast<size_t>(end_ - at_) < kMaxPieceLength &&
+           scanners_[0].scan(end_ - read.bytes, end_).end == end_);
 }
 
 }  // namespace tarvik

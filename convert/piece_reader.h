@@ -94,8 +94,9 @@ class PieceReader final {
   // Drops every CR from `from` on that no LF follows (and one at the end,
   // if the input ends there), moving the bytes after it forward.
   void dropLoneCarriageReturns(char* from);
-  // Reads the next bytes after the unfinished piece, if there is one; sets
-  // ended_ at the end of the input or on an error.
+  // Reads the next bytes after the unfinished piece, if there is one, in
+  // as many reads as it takes to bring a line end; sets ended_ at the end of
+  // the input or on an error.
   void readBlock();
 
   ByteSource& input_;
@@ -131,12 +132,12 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   // Whole lines without a trigger go out with the piece after them, as its
   // unchangedBefore: CR LF lines where they lie in the block, LF lines as
   // they are copied into the writer's room with their CR added.
-  const char* const start = at_;
   const bool copying = copyLines_;
   const std::span<char> room =
       copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
               : std::span<char>();
-  char* out = room.data();  // where the next LF line is copied
+  char* out = room.data();                        // where the next LF line is copied
+  const char* const start = copying ? out : at_;  // where the stretch starts
   LineScan line{};
   Ending ending = Ending::Unknown;
   while (at_ < end_) {
@@ -158,9 +159,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     at_ += length + (copying ? 1 : 2);
     ending = Ending::Unknown;
   }
-  const std::string_view before =
-      copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
-              : std::string_view(start, static_cast<size_t>(at_ - start));
+  const std::string_view before(start, static_cast<size_t>((copying ? out : at_) - start));
   if (ending == Ending::Unknown || ending == Ending::Again) {
     if (before.empty()) return false;
     setPiece(piece, before, {}, {}, false);
