@@ -28,9 +28,9 @@ struct Piece {
   // is empty; empty when the reader has only `unchangedBefore` to give.
   std::string_view text;
   // The piece as the output gets it when it stays unchanged, where that form
-  // is at hand: a line with its CR LF, as it lies in the reader's block, or a
-  // line that ends in a bare LF, copied with its CR added. Empty where only
-  // `text` holds the piece.
+  // is at hand: a line with its CR LF, or a piece with no line end, as it
+  // lies in the reader's block, or a line that ends in a bare LF, copied
+  // with its CR added. Empty where only `text` holds the piece.
   std::string_view written;
   // Whether the line filter, in the state the piece was read for, may
   // change it or its own state. When false the piece is written unchanged.
