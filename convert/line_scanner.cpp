@@ -84,22 +84,19 @@ LineScan LineScanner::scanWith(const char* begin, const char* limit, char* out) 
   const auto marksIn = [&](__m128i bytes) {
     return _mm_or_si128(_mm_cmpeq_epi8(bytes, triggers[0]), _mm_cmpeq_epi8(bytes, triggers[1]));
   };
-  const auto stopsIn = [&](__m128i bytes) {
-    return _mm_or_si128(controlsIn(bytes), marksIn(bytes));
-  };
+  const auto stopsIn = [&](__m128i v) { return _mm_or_si128(controlsIn(v), marksIn(v)); };
   const auto bitsOf = [](__m128i low, __m128i high) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
            static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
   };
   // Looks for the end among the control bits of a step; false to go on.
   const auto endIn = [&](uint32_t controls, uint32_t marks, LineScan* found) {
-    while (controls != 0) {
+    for (; controls != 0; controls &= controls - 1) {
       const int end = std::countr_zero(controls);
       if (classes_[static_cast<unsigned char>(at[end])] == kLineEndClass) {
         *found = {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
         return true;
       }
-      controls &= controls - 1;
     }
     trigger = trigger || marks != 0;
     return false;

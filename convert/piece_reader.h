@@ -76,21 +76,21 @@ class PieceReader final {
  private:
   // Room before the reads for an unfinished piece carried over: it holds no
   // CR and no line end, except a CR as its last byte, so it is at most
-  // kMaxPieceLength bytes long.
-  static constexpr size_t kCarryRoom = size_t{64} << 10;
-  static_assert(kCarryRoom >= kMaxPieceLength);
+  // kMaxPieceLength bytes long. (64 KiB: the reads start on a page.)
+  static constexpr size_t kCarryRoom = kMaxPieceLength + 1;
 
   // Hands out the piece at `at_` (< end_), with the unchanged lines before
   // it; false, having moved nothing, when the block does not hold what ends
   // that piece and the input goes on.
   bool cutInBlock(const LineScanner& scanner, Piece* piece);
-  // How the line of `length` bytes from `at_`, up to its first line-end
-  // byte or `limit`, ends: in an LF or a CR LF; Cut, with no line end, at
-  // the piece limit or by the end of the input; Unknown, as the block ends
-  // before what ends the line; or Again, to be scanned again, when a lone CR
-  // was dropped or a 0x1A ended the input.
+  // How the line from `at_` to `lineEnd`, its first line-end byte or
+  // `limit`, ends: in an LF or a CR LF; Cut, with no line end, at the piece
+  // limit or by the end of the input; Unknown, as the block ends before what
+  // ends the line; or Again, to be scanned again, when a lone CR was dropped
+  // or a 0x1A ended the input. (The reader may write its own block: it turns
+  // the position found into a pointer it may write through.)
   enum class Ending { LineFeed, CrLf, Cut, Unknown, Again };
-  Ending endingOf(size_t length, const char* limit);
+  Ending endingOf(const char* lineEnd, const char* limit);
   // Drops every CR from `from` on that no LF follows (and one at the end,
   // if the input ends there), moving the bytes after it forward.
   void dropLoneCarriageReturns(char* from);
@@ -132,12 +132,12 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   // Whole lines without a trigger go out with the piece after them, as its
   // unchangedBefore: CR LF lines where they lie in the block, LF lines as
   // they are copied into the writer's room with their CR added.
+  const char* const start = at_;
   const bool copying = copyLines_;
   const std::span<char> room =
       copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
               : std::span<char>();
-  char* out = room.data();                        // where the next LF line is copied
-  const char* const start = copying ? out : at_;  // where the stretch starts
+  char* out = room.data();  // where the next LF line is copied
   LineScan line{};
   Ending ending = Ending::Unknown;
   while (at_ < end_) {
@@ -149,17 +149,20 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     line = copying        ? scanner.scanCopying(at_, limit, out)
            : *at_ == '\r' ? LineScan{at_, false}
                           : scanner.scan(at_, limit);
-    const auto length = static_cast<size_t>(line.end - at_);
-    ending = endingOf(length, limit);
+    ending = endingOf(line.end, limit);
     if (ending == Ending::Again) continue;
-    // A copied LF line gets its CR LF whether or not it joins the stretch.
-    if (copying && ending == Ending::LineFeed) std::copy_n("\r\n", 2, out + length);
     if (line.trigger || ending != (copying ? Ending::LineFeed : Ending::CrLf)) break;
-    out += copying ? length + 2 : 0;
+    const auto length = static_cast<size_t>(line.end - at_);
+    if (copying) {
+      std::copy_n("\r\n", 2, out + length);
+      out += length + 2;
+    }
     at_ += length + (copying ? 1 : 2);
     ending = Ending::Unknown;
   }
-  const std::string_view before(start, static_cast<size_t>((copying ? out : at_) - start));
+  const std::string_view before =
+      copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
+              : std::string_view(start, static_cast<size_t>(at_ - start));
   if (ending == Ending::Unknown || ending == Ending::Again) {
     if (before.empty()) return false;
     setPiece(piece, before, {}, {}, false);
@@ -172,7 +175,10 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   std::string_view written;
   if (ending == Ending::LineFeed) {
     text = std::string_view(at_, length + 1);
-    if (copying) written = std::string_view(out, length + 2);
+    if (copying) {
+      std::copy_n("\r\n", 2, out + length);
+      written = std::string_view(out, length + 2);
+    }
     at_ += length + 1;
     copyLines_ = true;
   } else if (ending == Ending::CrLf) {
@@ -200,8 +206,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   return true;
 }
 
-inline PieceReader::Ending PieceReader::endingOf(size_t length, const char* limit) {
-  char* const lineEnd = at_ + length;
+inline PieceReader::Ending PieceReader::endingOf(const char* lineEnd, const char* limit) {
   if (lineEnd == limit) {
     // Cut at the piece limit or by the end of the input; else the next read
     // may go on with the line.
@@ -212,10 +217,10 @@ inline PieceReader::Ending PieceReader::endingOf(size_t length, const char* limi
   if (*lineEnd == '\r') {
     if (lineEnd + 1 < end_ && lineEnd[1] == '\n') return Ending::CrLf;
     if (lineEnd + 1 == end_ && !ended_) return Ending::Unknown;  // an LF may come next
-    dropLoneCarriageReturns(lineEnd);
+    dropLoneCarriageReturns(at_ + (lineEnd - at_));
     return Ending::Again;
   }
-  end_ = lineEnd;  // a 0x1A: the input ends before it
+  end_ = at_ + (lineEnd - at_);  // a 0x1A: the input ends before it
   ended_ = true;
   return Ending::Again;
 }
