@@ -154,6 +154,25 @@ TEST(ConversionTest, SeesNothingPastWhatAReadStored) {
   }
 }
 
+// A short line that the filter is given, ending a read that fills the
+// reader's buffer: what lies past its end is past the buffer too, so that a
+// memory checker sees any look beyond the line.
+TEST(ConversionTest, ReadsNothingPastAFullBuffer) {
+  for (const size_t blockSize : {size_t{65536}, kDefaultBlockSize}) {
+    const std::string_view last = "[END]\r\n";
+    const size_t linesEnd = blockSize - last.size();
+    std::string input = "[POI]\r\n";
+    while (linesEnd - input.size() > 1002) input += std::string(1000, 'x') + "\r\n";
+    input += std::string(linesEnd - input.size() - 2, 'x') + "\r\n";
+    input += last;
+    ASSERT_EQ(input.size(), blockSize);
+    StringSource source(input);
+    StringSink sink;
+    EXPECT_EQ(convertMap(source, sink, RunOptions{}, blockSize), ConversionOutcome::Done);
+    EXPECT_EQ(sink.bytes(), input) << "blocks of " << blockSize;
+  }
+}
+
 TEST(ConversionTest, AgreesWithTheModelOnRealMaps) {
   const std::filesystem::path folder = test::realMapsFolder();
   if (folder.empty()) GTEST_SKIP() << "no real maps in this workplace";
