@@ -5,8 +5,9 @@
 // wherever it stands, except that a CR LF line keeps its CR in the block as
 // its written form, and a 0x1A byte ends the input (it and all that follows
 // are never handed out). Other bytes, NUL included, pass unchanged. A piece
-// that the end of the block cuts is carried to the block's front, and the
-// next read goes after it, so that every piece lies whole in the block.
+// that the end of the bytes read cuts is carried to just before the next
+// read, in room kept at the block's front, so that every piece lies whole
+// in the block.
 //
 // So that an unchanged line costs no copy of its own, each piece comes with
 // its written form:
