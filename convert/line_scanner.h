@@ -5,22 +5,31 @@
 // A line ends at the first line-end byte: a line feed, a carriage return or
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
-// This is the one place that chooses vector instructions. On x86-64 the
-// scan uses SSE2, which every x86-64 processor has: one 16-byte vector
-// first, where most lines end, then 32 bytes a step as two vectors with one
-// branch for both. Each 32-byte step first checks whether all its bytes lie
-// in one range of byte values that holds neither a trigger nor a control
-// byte (for the triggers inside objects, the digits and punctuation that
-// coordinate lists are made of). Elsewhere, for more than two triggers, or
-// when the build defines TARVIK_PORTABLE_SCANNER, the scan tests one byte at
-// a time through a table.
+// This is the one place that chooses vector instructions. On x86-64 the scan
+// uses SSE2, which every x86-64 processor has, and compares each byte with
+// the line-end bytes and the triggers. Its first step, one 16-byte vector,
+// is inline in the caller's loop: four lines of a real map in five (Type,
+// EndLevel, CityIdx, ...) end within it, and so cost no call. A longer line
+// is scanned again from its start, out of line, 32 bytes a step as two
+// vectors with one branch for both; each such step first checks whether all
+// its bytes lie in one range of byte values that holds neither a trigger nor
+// a control byte (for the triggers inside objects, the digits and
+// punctuation that coordinate lists are made of). Elsewhere, for more than
+// two triggers, or when the build defines TARVIK_PORTABLE_SCANNER, the scan
+// tests one byte at a time through a table.
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TARVIK_PORTABLE_SCANNER)
+#include <emmintrin.h>
+#define TARVIK_LINE_SCANNER_SSE2 1
+#endif
 
 namespace tarvik {
 
@@ -54,19 +63,65 @@ class LineScanner final {
 
  private:
   // Up to this many triggers, as many as the filter has in each state, the
-  // vector scan compares with each of paddedTriggers_ (padded with line
-  // feeds, which never count before the end, since a line ends at its first
-  // line feed); with more, the scan takes the bytes one at a time.
+  // vector scan compares with each of triggerVectors_; with more, the scan
+  // takes the bytes one at a time.
   static constexpr size_t kFewTriggers = 2;
 
+  // The first 16 bytes as one vector; a line that does not end in them is
+  // scanned again from its start by scanLong(). (Handing on what this step
+  // found instead cost more in the caller's loop, in whole runs on real
+  // maps, than the second look at 16 bytes.)
   template <bool kCopy>
-  LineScan scanWith(const char* begin, const char* limit, char* out) const;
+  LineScan scanWith(const char* begin, const char* limit, char* out) const {
+#if defined(TARVIK_LINE_SCANNER_SSE2)
+    if (fewTriggers_ && limit - begin >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+      if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      const uint32_t ends = lineEndBits(bytes);
+      if (ends != 0) return endAt(begin, ends, triggerBits(bytes), false);
+    }
+#endif
+    return scanLong<kCopy>(begin, limit, out);
+  }
+
+  // The whole scan, out of line.
+  template <bool kCopy>
+  LineScan scanLong(const char* begin, const char* limit, char* out) const;
+
+  // The end at the lowest bit of `ends` (not 0), for bits counted from
+  // `at`, and whether a bit of `marks` comes before it, or `trigger`.
+  static LineScan endAt(const char* at, uint32_t ends, uint32_t marks, bool trigger) {
+    const int end = std::countr_zero(ends);
+    return {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
+  }
+
+#if defined(TARVIK_LINE_SCANNER_SSE2)
+  // A bit for each byte of `bytes` that is a line-end byte.
+  static uint32_t lineEndBits(__m128i bytes) {
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\x1a')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(ends));
+  }
+  // A bit for each byte of `bytes` that is a trigger (when there are few).
+  uint32_t triggerBits(__m128i bytes) const {
+    const auto triggerVector = [this](size_t i) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(triggerVectors_[i].data()));
+    };
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, triggerVector(0)),
+                                       _mm_cmpeq_epi8(bytes, triggerVector(1)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(marks));
+  }
+#endif
 
   // For each byte: 0 for plain, 1 for a line end, 2 for a trigger.
   std::array<uint8_t, 256> classes_{};
   // Whether there are at most kFewTriggers triggers (line-end bytes aside).
   bool fewTriggers_ = true;
-  std::array<char, kFewTriggers> paddedTriggers_{};
+  // Each of those triggers repeated across a vector, ready to compare with;
+  // unused ones hold line feeds, which never count before the end, since a
+  // line ends at its first line feed.
+  alignas(16) std::array<std::array<char, 16>, kFewTriggers> triggerVectors_{};
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
   // plainRange_, which hold neither a trigger nor a control byte.
   static constexpr uint8_t kPlainRangeBits = 0xE0;
