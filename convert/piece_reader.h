@@ -63,7 +63,9 @@ class PieceReader final {
   // holds, as above.
   [[gnu::always_inline]] bool next(const LineFilter::Triggers& triggers, Piece* piece) {
     assert(at_ <= end_ && triggers.state < scanners_.size());
-    while (at_ == end_ || !cutInBlock(scanners_[triggers.state], piece)) {
+    const LineScanner& scanner = scanners_[triggers.state];
+    while (at_ == end_ ||
+           !(copyLines_ ? cutInBlock<true>(scanner, piece) : cutInBlock<false>(scanner, piece))) {
       if (ended_) return false;
       readBlock();
     }
@@ -82,7 +84,9 @@ class PieceReader final {
 
   // Hands out the piece at `at_` (< end_), with the unchanged lines before
   // it; false, having moved nothing, when the block does not hold what ends
-  // that piece and the input goes on.
+  // that piece and the input goes on. `kCopying` is copyLines_: each mode
+  // has a loop of its own, which holds only what its own lines need.
+  template <bool kCopying>
   bool cutInBlock(const LineScanner& scanner, Piece* piece);
   // How the line from `at_` to `lineEnd`, its first line-end byte or
   // `limit`, ends: in an LF or a CR LF; Cut, with no line end, at the piece
@@ -127,17 +131,19 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
 }
 
 // The reader's work on each piece is inline, in the loop that calls next():
-// a call of its own for every piece showed in whole runs on real maps.
+// a call of its own for every piece showed in whole runs on real maps. A
+// mode tested on every line showed too: one loop for both modes ran 2 to
+// 4 % slower on real maps than a loop for each.
+template <bool kCopying>
 [[gnu::always_inline]] inline bool PieceReader::cutInBlock(const LineScanner& scanner,
                                                            Piece* piece) {
   // Whole lines without a trigger go out with the piece after them, as its
   // unchangedBefore: CR LF lines where they lie in the block, LF lines as
   // they are copied into the writer's room with their CR added.
   const char* const start = at_;
-  const bool copying = copyLines_;
   const std::span<char> room =
-      copying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
-              : std::span<char>();
+      kCopying ? writer_.room(std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength) + 2)
+               : std::span<char>();
   char* out = room.data();  // where the next LF line is copied
   LineScan line{};
   Ending ending = Ending::Unknown;
@@ -145,25 +151,25 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
     const char* const limit = at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength);
     // The room holds the first line whole; when it cannot hold the next,
     // the lines copied so far go first.
-    if (copying && room.data() + room.size() - out < limit - at_ + 2) break;
+    if (kCopying && room.data() + room.size() - out < limit - at_ + 2) break;
     // A blank CR LF line needs no scan.
-    line = copying        ? scanner.scanCopying(at_, limit, out)
+    line = kCopying       ? scanner.scanCopying(at_, limit, out)
            : *at_ == '\r' ? LineScan{at_, false}
                           : scanner.scan(at_, limit);
     ending = endingOf(line.end, limit);
     if (ending == Ending::Again) continue;
-    if (line.trigger || ending != (copying ? Ending::LineFeed : Ending::CrLf)) break;
+    if (line.trigger || ending != (kCopying ? Ending::LineFeed : Ending::CrLf)) break;
     const auto length = static_cast<size_t>(line.end - at_);
-    if (copying) {
+    if constexpr (kCopying) {
       std::copy_n("\r\n", 2, out + length);
       out += length + 2;
     }
-    at_ += length + (copying ? 1 : 2);
+    at_ += length + (kCopying ? 1 : 2);
     ending = Ending::Unknown;
   }
   const std::string_view before =
-      copying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
-              : std::string_view(start, static_cast<size_t>(at_ - start));
+      kCopying ? std::string_view(room.data(), static_cast<size_t>(out - room.data()))
+               : std::string_view(start, static_cast<size_t>(at_ - start));
   if (ending == Ending::Unknown || ending == Ending::Again) {
     if (before.empty()) return false;
     setPiece(piece, before, {}, {}, false);
@@ -176,7 +182,7 @@ inline void setPiece(Piece* piece, std::string_view unchangedBefore, std::string
   std::string_view written;
   if (ending == Ending::LineFeed) {
     text = std::string_view(at_, length + 1);
-    if (copying) {
+    if constexpr (kCopying) {
       std::copy_n("\r\n", 2, out + length);
       written = std::string_view(out, length + 2);
     }
