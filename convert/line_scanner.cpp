@@ -50,9 +50,10 @@ LineScanner::LineScanner(std::string_view triggers) {
   }
 }
 
-// Two vectors a step, and one for the tail. A two-vector step whose bytes
-// all lie in the plain range, the common step of a coordinate list, passes
-// after one test.
+// Two vectors a step, then the bytes one at a time. A two-vector step whose
+// bytes all lie in the plain range, the common step of a coordinate list,
+// passes after one test. The limit is mostly the end of the block read, so
+// few scans take bytes one at a time.
 template <bool kCopy>
 LineScan LineScanner::scanLong(const char* begin, const char* limit, char* out) const {
   assert(begin <= limit);
@@ -78,18 +79,6 @@ LineScan LineScanner::scanLong(const char* begin, const char* limit, char* out) 
       const uint32_t marks = triggerBits(low) | triggerBits(high) << 16;
       if (ends != 0) return endAt(at, ends, marks, trigger);
       trigger = trigger || marks != 0;
-    }
-    if (limit - at >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      if constexpr (kCopy) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        out += 16;
-      }
-      const uint32_t ends = lineEndBits(bytes);
-      const uint32_t marks = triggerBits(bytes);
-      if (ends != 0) return endAt(at, ends, marks, trigger);
-      trigger = trigger || marks != 0;
-      at += 16;
     }
   }
 #endif
