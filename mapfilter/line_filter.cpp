@@ -29,10 +29,6 @@ std::string_view lastLine(std::string_view text) {
 
 }  // namespace
 
-// Outside objects a header starts with '[' and a declaration holds '=';
-// inside, a Type line holds 'T' and "[END]" holds '['.
-constexpr LineFilter::Triggers LineFilter::kTriggers[2] = {{"[=", 0}, {"T[", 1}};
-
 std::string_view LineFilter::filterOutside(std::string_view piece) {
   // Most headers are the bare name and its line feed: nothing else to test.
   for (const KnownHeader& header : kKnownHeaders) {

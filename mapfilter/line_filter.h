@@ -58,8 +58,11 @@ class LineFilter final {
   bool inObject() const { return inObject_; }
 
  private:
-  // Outside objects, then inside one.
-  static const Triggers kTriggers[2];
+  // Outside objects, then inside one: outside, a header starts with '[' and
+  // a declaration holds '='; inside, a Type line holds 'T' and "[END]"
+  // holds '['. (In the header, so that a caller's look-up of a state's
+  // place folds away.)
+  static constexpr Triggers kTriggers[2] = {{"[=", 0}, {"T[", 1}};
 
   std::string_view filterOutside(std::string_view piece);
   std::string_view filterInside(std::string_view piece);
