@@ -100,8 +100,8 @@ class PieceReader final {
   // if the input ends there), moving the bytes after it forward.
   void dropLoneCarriageReturns(char* from);
   // Reads the next bytes after the unfinished piece, if there is one, in
-  // as many reads as it takes to bring a line end; sets ended_ at the end of
-  // the input or on an error.
+  // as many reads as it takes to bring a line end or a piece's worth; sets
+  // ended_ at the end of the input or on an error.
   void readBlock();
 
   ByteSource& input_;
