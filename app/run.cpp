@@ -36,11 +36,14 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   console.print("Open output file: " + outputPath + "\n");
   console.print("\nProcessing...\n");
 
+  // The output takes the conversion only when all of it is written: a run
+  // that fails leaves the output as it was.
   const ConversionOutcome outcome = convertMap(*input, *output, commandLine.options);
   input.reset();
-  const bool closed = output->close();
   if (outcome == ConversionOutcome::ReadFailed) return RunFailure::CannotReadInput;
-  if (outcome == ConversionOutcome::WriteFailed || !closed) return RunFailure::CannotWriteOutput;
+  if (outcome == ConversionOutcome::WriteFailed || !output->commit()) {
+    return RunFailure::CannotWriteOutput;
+  }
   return std::nullopt;
 }
 

@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
     if (read.bytes == 0) break;
     if (!output->write(block.data(), read.bytes)) return 1;
   }
-  return output->close() ? 0 : 1;
+  return output->commit() ? 0 : 1;
 }

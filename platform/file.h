@@ -1,11 +1,12 @@
 // Files as the tool needs them: one existing input read from start to end,
-// one output created or truncated beside it, and standard output for the
-// messages. None of them translates line ends: that happens above them, the
+// one output beside it, replaced whole when the run succeeds, and standard
+// output for the messages. None of them translates line ends: that happens above them, the
 // same on every platform. The two files are raw byte streams; standard
 // output on Windows converts its text to the console's or the code page's
 // encoding (see standardOutput()). Neither file is locked.
 //
-// Each platform provides these in a file of its own (file_posix.cpp, ...).
+// Each platform provides these in files of its own (file_posix.cpp and
+// output_file_posix.cpp, ...).
 #ifndef TARVIK_PLATFORM_FILE_H_
 #define TARVIK_PLATFORM_FILE_H_
 
@@ -30,9 +31,10 @@ struct FileIdentity {
   // its length in bytes, and 0 for anything else.
   bool regular = false;
   uint64_t size = 0;
-  // The POSIX permission bits (0777 and the set-id and sticky bits); 0 on
-  // Windows, which has none.
+  // The POSIX permission bits (0777 and the set-id and sticky bits) and
+  // group; 0 on Windows, which has neither.
   uint32_t permissions = 0;
+  uint32_t group = 0;
 };
 
 // Paths are bytes on POSIX systems and WTF-8 on Windows, as the command line
@@ -49,31 +51,45 @@ class InputFile : public ByteSource {
 
 class OutputFile : public ByteSink {
  public:
-  // Creates the file at `path`, or truncates it if it exists. Returns null
-  // when it cannot be opened for writing, and also when `path` names the
-  // same file as `input` (through a link, say), in which case nothing has
-  // been truncated. On POSIX systems a file that did not exist is created
-  // with the input's permission bits for owner, group and others (0777),
-  // within the umask, and always readable and writable by its owner, so
-  // that a map only some may read gives an output no more widely readable;
-  // an existing file keeps its own. Where the platform can (Linux), the
-  // writes to a regular output reserve its disk blocks a step of 8 MiB ahead
-  // of themselves, never past the input's size, which leaves the file's
-  // size and bytes as they are: at any moment at most a step and one write
-  // lie reserved past what is written.
+  // Prepares to replace the file at `path` with what is written to the
+  // object, or to create it. A symbolic link at `path` is followed, and the
+  // file it leads to is the one replaced.
+  //
+  // The bytes go to a new file in the output's folder, which takes the
+  // output's name only at commit(): until then the name holds what it held
+  // before, and a run that fails or is killed leaves it so. Where the system
+  // can (Linux), the new file has no name at all until commit(), so that a
+  // run killed at any moment leaves no file behind; elsewhere it has a name
+  // of its own, "<path>.tmp-" and six letters, removed on every failure and
+  // on each signal that ends the process and can be caught.
+  //
+  // The new file is made like the output it replaces: its permission bits
+  // (0777), and its owner and group where the user may give them. With no
+  // output before, it takes the input's permission bits within the umask,
+  // plus read and write for its owner, and the input's group; where the
+  // user may not give it that group, it gets no group bits, so that no group
+  // reads it that could not read the input. Set-id and sticky bits are
+  // never given.
+  //
+  // Written in place instead, truncated, as a plain open for writing would:
+  // an existing output that is not a regular file (a device, a pipe), and an
+  // existing output in a folder that refuses a new file.
+  //
+  // Returns null, having changed nothing, when the output cannot be written:
+  // its folder cannot be opened, the existing output may not be written by
+  // the user, or `path` leads to the same file as `input` (through a link,
+  // say).
   static std::unique_ptr<OutputFile> create(const std::string& path, const InputFile& input);
 
-  // Closes the file, first cutting a regular file at the length that this
-  // object wrote, which gives back the reserved blocks that the output did
-  // not fill and any that the file held past its end when it was opened.
-  // A second run that writes the same map's output at the same time loses
-  // none of its bytes to the cut, as both write the same bytes to the same
-  // length. Returns false if the close reports an error. Nothing is
-  // forced to the disk first, so a write that the system takes into its
-  // cache and fails to put on the disk later goes unseen. Called at most
-  // once; the destructor closes a file that was not closed and ignores the
-  // result.
-  virtual bool close() = 0;
+  // Puts the bytes written in the output's place: the new file is closed and
+  // renamed over the output's name, so that the name goes from what it held
+  // before to the whole of what was written, in one step. Returns false,
+  // with the old output as it was and no new file left, when the close or
+  // the rename fails. An output written in place is closed, cut at the
+  // length written. Nothing is forced to the disk first. Called at most
+  // once; destroying the object without commit() throws away what was
+  // written (an output written in place keeps it).
+  virtual bool commit() = 0;
 };
 
 // Opens the null device on each of the standard input, output and error that

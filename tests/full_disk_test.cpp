@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/process.h"
 #include "tests/test_support.h"
@@ -39,7 +40,9 @@ class SmallDisk {
   std::string why_;
 };
 
-TEST(FullDiskTest, AFullDiskIsReportedAndTheMapIsKept) {
+// The disk fills up with the new file: the run says so, and the map and an
+// older output are as they were, with nothing else left beside them.
+TEST(FullDiskTest, AFullDiskIsReportedAndTheMapAndOlderOutputAreKept) {
   test::TempDir dir;
   SmallDisk disk(dir.path().string());
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
@@ -48,16 +51,29 @@ TEST(FullDiskTest, AFullDiskIsReportedAndTheMapIsKept) {
   while (map.size() < (3u << 20)) {
     map += "[POLYLINE]\r\nType=0x3d\r\nData0=(52.1,21.0),(52.2,21.1)\r\n[END]\r\n";
   }
-  test::writeFile(dir.file("big.mp"), map);
-  ASSERT_EQ(test::readFile(dir.file("big.mp")), map) << "the map itself does not fit";
+  const std::string older = "an older output\r\n";
+  for (const bool withOlder : {false, true}) {
+    const std::string name = withOlder ? "with an older output" : "with no output before";
+    if (withOlder) test::writeFile(dir.file("big.mp.vorn.mp"), older);
+    test::writeFile(dir.file("big.mp"), map);
+    ASSERT_EQ(test::readFile(dir.file("big.mp")), map) << "the map itself does not fit";
 
-  const test::ToolRun run = test::runTool({"big.mp"}, dir.path().string());
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("\r\nProcessing...\r\nCannot write output file\r\n\r\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("DONE!"), std::string::npos);
-  EXPECT_EQ(test::readFile(dir.file("big.mp")), map);
+    const test::ToolRun run = test::runTool({"big.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 1) << name;
+    EXPECT_NE(run.output.find("\r\nProcessing...\r\nCannot write output file\r\n\r\n"),
+              std::string::npos)
+        << name << "\n"
+        << run.output;
+    EXPECT_EQ(run.output.find("DONE!"), std::string::npos) << name;
+    EXPECT_TRUE(test::readFile(dir.file("big.mp")) == map) << name;
+    if (withOlder) {
+      EXPECT_TRUE(test::readFile(dir.file("big.mp.vorn.mp")) == older) << name;
+      EXPECT_EQ(test::fileNames(dir), (std::vector<std::string>{"big.mp", "big.mp.vorn.mp"}))
+          << name;
+    } else {
+      EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"big.mp"}) << name;
+    }
+  }
 }
 
 }  // namespace

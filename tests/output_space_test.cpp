@@ -1,7 +1,7 @@
-// The disk space of an output: blocks reserved a step ahead of its writes
-// are given back when it is closed, an older output's blocks go with it, a
-// run cut short leaves at most a step reserved, and two runs side by side
-// on one map leave its exact output.
+// The disk space of an output: blocks reserved ahead of its writes, never
+// more than its map's size, are given back when it is committed, an older
+// output's blocks go with it, and two runs side by side on one map leave
+// its exact output.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/process.h"
 #include "tests/test_support.h"
@@ -131,40 +133,48 @@ int waitForStopOrEnd(pid_t pid, double seconds) {
   return -1;
 }
 
-// The reservation runs at most one step ahead of what is written: the
-// output is looked at while the run is stopped at several moments, and
-// after it is killed.
-TEST(OutputSpaceTest, ARunCutShortLeavesAtMostAStepReserved) {
+// The blocks of the new file a run writes, found through the run's open
+// descriptors while it is held in its first write: never more reserved
+// than its map's size, however small the map. `*found` tells whether the
+// file was found.
+off_t blocksOfNewFile(pid_t pid, const std::string& folder, bool* found) {
+  *found = false;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    const bool newFile = target.find("map.mp.vorn.mp") != std::string::npos ||
+                         target.find("/#") != std::string::npos;
+    if (target.rfind(folder + "/", 0) != 0 || !newFile) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0) continue;
+    *found = true;
+    return info.st_blocks * 512;
+  }
+  return 0;
+}
+
+TEST(OutputSpaceTest, ARunReservesNoMoreThanItsMapsSize) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "blocks are reserved on Linux only";
   if (!reservesBlocks(TempDir())) GTEST_SKIP() << "this file system reserves no blocks";
-  // The step of platform/file_posix.cpp, and the tool's largest write.
-  constexpr off_t kStep = 8 << 20;
-  constexpr off_t kWrite = 256 << 10;
-  TempDir dir;
-  test::writeFile(dir.file("map.mp"), commentMap(32u << 20));
-  const std::string output = dir.file("map.mp.vorn.mp");
-  // Slow writes, so that the run lasts long enough to be looked at.
-  const int pid =
-      test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment("write=4"));
-  ASSERT_GT(pid, 0);
-  int looks = 0;
-  for (int attempt = 0; attempt < 400 && looks < 5; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (const size_t mapSize : {size_t{18} << 10, size_t{3} << 20}) {
+    TempDir dir;
+    test::writeFile(dir.file("map.mp"), commentMap(mapSize));
+    const int pid =
+        test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment("write=300"));
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ::kill(pid, SIGSTOP);
-    const int status = waitForStopOrEnd(pid, 5);
-    ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << "the run ended too soon";
-    struct stat info {};
-    if (::stat(output.c_str(), &info) == 0 && info.st_size > 0) {
-      ++looks;
-      EXPECT_LE(blocksPastEnd(output), kStep + kWrite + kSlack)
-          << "at " << info.st_size << " bytes written";
-    }
+    ASSERT_NE(waitForStopOrEnd(pid, 5), -1);
+    bool found = false;
+    const off_t blocks = blocksOfNewFile(pid, dir.path().string(), &found);
+    ::kill(pid, SIGKILL);
     ::kill(pid, SIGCONT);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(found) << "a map of " << mapSize << " bytes";
+    EXPECT_LE(blocks, static_cast<off_t>(mapSize) + kSlack) << "a map of " << mapSize << " bytes";
+    EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"map.mp"});
   }
-  EXPECT_EQ(looks, 5);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  EXPECT_LE(blocksPastEnd(output), kStep + kWrite + kSlack) << "after SIGKILL";
 }
 
 // Two runs on one map at once, the second started as the first has written

@@ -70,11 +70,15 @@ std::vector<std::string> slowCallsEnvironment(const std::string& calls) {
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
                 double timeLimitSeconds, const std::vector<int>& closedStreams) {
+  return runCommand(toolCommand(args), workDir, timeLimitSeconds, closedStreams);
+}
+
+ToolRun runCommand(std::vector<std::string> command, const std::string& workDir,
+                   double timeLimitSeconds, const std::vector<int>& closedStreams) {
   ToolRun run;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
 
-  std::vector<std::string> command = toolCommand(args);
   const std::vector<char*> argv = argumentVector(command);
 
   const auto start = std::chrono::steady_clock::now();
@@ -86,7 +90,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir
     ::dup2(pipeFds[1], STDOUT_FILENO);
     for (const int fd : closedStreams) ::close(fd);
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(pipeFds[1]);

@@ -26,6 +26,11 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& args, const std::string& workDir,
                 double timeLimitSeconds = 20, const std::vector<int>& closedStreams = {});
 
+// Runs `command` (its first word found on the PATH) as runTool() runs the
+// tool: a wrapper that runs the tool in some setting of its own, say.
+ToolRun runCommand(std::vector<std::string> command, const std::string& workDir,
+                   double timeLimitSeconds = 20, const std::vector<int>& closedStreams = {});
+
 // Starts the tool as runTool() does, with standard output to /dev/null and
 // `environment` ("NAME=value" each) added to this process's own, and returns
 // at once with its process id (-1 if it could not be started). The caller

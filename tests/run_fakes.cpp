@@ -20,24 +20,32 @@ class FakeInputFile final : public InputFile {
   const FileIdentity identity_;
 };
 
-// Writes into the file system's own entry for its path, so that what it
-// took is there even after a failure.
+// Gathers what is written, and puts it in the file system's entry for its
+// path only at commit(), as the disk's output does: until then the entry
+// holds what it held before.
 class FakeOutputFile final : public OutputFile {
  public:
-  FakeOutputFile(std::string& bytes, size_t capacity, bool closeFails)
-      : bytes_(bytes), capacity_(capacity), closeFails_(closeFails) {}
+  FakeOutputFile(std::map<std::string, std::string>& files, std::string path, size_t capacity,
+                 bool commitFails)
+      : files_(files), path_(std::move(path)), capacity_(capacity), commitFails_(commitFails) {}
 
   bool write(const char* data, size_t size) override {
     const size_t room = capacity_ - std::min(capacity_, bytes_.size());
     bytes_.append(data, std::min(size, room));
     return size <= room;
   }
-  bool close() override { return !closeFails_; }
+  bool commit() override {
+    if (commitFails_) return false;
+    files_[path_] = std::move(bytes_);
+    return true;
+  }
 
  private:
-  std::string& bytes_;
+  std::map<std::string, std::string>& files_;
+  const std::string path_;
+  std::string bytes_;
   const size_t capacity_;
-  const bool closeFails_;
+  const bool commitFails_;
 };
 
 }  // namespace
@@ -53,12 +61,10 @@ std::unique_ptr<InputFile> FakeFileSystem::openInput(const std::string& path) {
 std::unique_ptr<OutputFile> FakeFileSystem::createOutput(const std::string& path,
                                                          const InputFile& /*input*/) {
   if (refused_.count(path) != 0) return nullptr;
-  std::string& bytes = files_[path];
-  bytes.clear();
   const auto capacity = writeCapacities_.find(path);
   return std::make_unique<FakeOutputFile>(
-      bytes, capacity == writeCapacities_.end() ? SIZE_MAX : capacity->second,
-      closeFailures_.count(path) != 0);
+      files_, path, capacity == writeCapacities_.end() ? SIZE_MAX : capacity->second,
+      commitFailures_.count(path) != 0);
 }
 
 std::vector<std::string> RecordingConsole::messages() const {

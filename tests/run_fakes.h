@@ -19,9 +19,9 @@
 
 namespace tarvik::test {
 
-// Files by path, in memory. An output exists, empty, from the moment it is
-// created, and holds what was written to it, so that files() shows what a
-// run leaves behind, a partial output included. Faults are set per path
+// Files by path, in memory. An output takes what was written to it when it
+// is committed, as the disk's does, so that files() shows what a run leaves
+// behind: an earlier output, or the whole new one. Faults are set per path
 // before the run.
 class FakeFileSystem final : public FileSystem {
  public:
@@ -37,16 +37,16 @@ class FakeFileSystem final : public FileSystem {
   void failWritingAfter(const std::string& path, size_t capacity) {
     writeCapacities_[path] = capacity;
   }
-  // Closing an output created at `path` reports an error (data that did not
-  // reach the disk); what was written stays.
-  void failClosing(const std::string& path) { closeFailures_.insert(path); }
+  // Committing an output created at `path` fails (data that did not reach
+  // the disk); the file there stays as it was.
+  void failCommitting(const std::string& path) { commitFailures_.insert(path); }
 
   // Every file held, by path.
   const std::map<std::string, std::string>& files() const { return files_; }
 
   // Null when `path` holds no file or is refused.
   std::unique_ptr<InputFile> openInput(const std::string& path) override;
-  // Null when `path` is refused; otherwise the file at `path` is made empty.
+  // Null when `path` is refused.
   std::unique_ptr<OutputFile> createOutput(const std::string& path,
                                            const InputFile& input) override;
 
@@ -55,7 +55,7 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> refused_;
   std::map<std::string, size_t> readFailures_;
   std::map<std::string, size_t> writeCapacities_;
-  std::set<std::string> closeFailures_;
+  std::set<std::string> commitFailures_;
 };
 
 // Records each call in order: a print as its text, a wait as kWait, the

@@ -2,15 +2,22 @@
 // that a test can hold a run between two of its calls while another run, or
 // the test itself, acts: TARVIK_SLOW_CALLS="write=10,ftruncate=200" sleeps
 // that many milliseconds before each write() and each ftruncate(). The calls
-// it can slow: write, fstat, ftruncate. The calls themselves are unchanged.
+// it can slow: write, fstat, ftruncate, linkat, renameat. The calls
+// themselves are unchanged, but for one setting that makes a call fail:
+// "tmpfile=refused" makes every open of a file with no name (O_TMPFILE) fail
+// as on a file system that cannot make one.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -31,6 +38,14 @@ long delayFor(std::string_view call) {
     rest.remove_prefix(comma + 1);
   }
   return 0;
+}
+
+// Whether TARVIK_SLOW_CALLS sets `call` to "refused".
+bool refused(std::string_view call) {
+  const char* setting = std::getenv("TARVIK_SLOW_CALLS");
+  if (setting == nullptr) return false;
+  const std::string key = std::string(call) + "=refused";
+  return std::string_view(setting).find(key) != std::string_view::npos;
 }
 
 void sleepFor(std::string_view call) {
@@ -71,4 +86,36 @@ extern "C" int ftruncate(int fd, off_t length) {
   static const auto real = next<int (*)(int, off_t)>("ftruncate");
   sleepFor("ftruncate");
   return real(fd, length);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  sleepFor("linkat");
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  sleepFor("renameat");
+  return real(fromFolder, from, toFolder, to);
+}
+
+// An open of a file with no name fails when "tmpfile=refused" is set.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, int));
+    va_end(rest);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && refused("tmpfile")) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(folder, name, flags, mode);
 }

@@ -1,0 +1,263 @@
+// What the output's name holds while runs write it, fail, are killed or race
+// one another: at every moment what it held before the run, or one run's
+// whole conversion, and never a file of the run's own left beside it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/process.h"
+#include "tests/test_support.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const std::vector<std::string> kMapAndOutput = {"map.mp", "map.mp.vorn.mp"};
+constexpr std::string_view kOldOutput = "an older output, which a failed run must keep\r\n";
+
+// A map of `objects` points of the Belmora set, and its conversion.
+std::string pointMap(size_t objects, std::string_view type = "0xF000") {
+  std::string map;
+  for (size_t i = 0; i < objects; ++i) {
+    map += "[POI]\nType=" + std::string(type) + "\nLabel=point " + std::to_string(i) + "\n[END]\n";
+  }
+  return map;
+}
+std::string converted(size_t objects, std::string_view type = "0x6800") {
+  std::string output;
+  for (size_t i = 0; i < objects; ++i) {
+    output += "[POI]\r\nType=" + std::string(type) + "\r\nLabel=point " + std::to_string(i) +
+              "\r\n[END]\r\n";
+  }
+  return output;
+}
+
+// About 4 MiB of map: 16 or so writes, each slowed, make a run last.
+constexpr size_t kObjects = 100000;
+
+// Waits up to `seconds` for `pid` to end; returns its wait status, or -1
+// after killing it.
+int waitForEnd(pid_t pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool succeeded(int status) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A run killed at any moment, by a signal it cannot catch or by one it can,
+// leaves the older output as it was and no other file. The moments: at
+// once, while it writes, and while it gives the new file its name (the
+// link or the rename slowed). Where the system cannot make a file with no
+// name, the run's own file has a name, which every signal that can be
+// caught removes.
+TEST(OutputReplaceTest, AKilledRunLeavesTheOlderOutputAndNothingElse) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "the slowed calls are POSIX";
+  const std::string map = pointMap(kObjects);
+  enum Older { kWith = 1, kWithout = 2, kBoth = 3 };
+  const struct {
+    const char* name;
+    int signal;
+    int afterMs;
+    const char* slowCalls;
+    int olders;
+  } cases[] = {
+      {"SIGKILL at once", SIGKILL, 0, "write=30", kBoth},
+      {"SIGKILL while writing", SIGKILL, 150, "write=30", kBoth},
+      {"SIGKILL later while writing", SIGKILL, 400, "write=30", kBoth},
+      {"SIGTERM while writing", SIGTERM, 150, "write=30", kBoth},
+      {"SIGKILL while the new output is linked to its name", SIGKILL, 300, "linkat=2000", kWithout},
+      {"SIGTERM while the new file is renamed over the older", SIGTERM, 300, "renameat=2000",
+       kWith},
+      {"SIGINT while writing, with no unnamed files", SIGINT, 150, "write=30,tmpfile=refused",
+       kBoth},
+      {"SIGHUP while renaming, with no unnamed files", SIGHUP, 300, "renameat=2000,tmpfile=refused",
+       kBoth},
+  };
+  for (const auto& c : cases) {
+    for (const bool olderOutput : {true, false}) {
+      if ((c.olders & (olderOutput ? kWith : kWithout)) == 0) continue;
+      const std::string name = std::string(c.name) + (olderOutput ? ", over an older output" : "");
+      TempDir dir;
+      writeFile(dir.file("map.mp"), map);
+      if (olderOutput) writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+      const int pid =
+          test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment(c.slowCalls));
+      ASSERT_GT(pid, 0) << name;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+      ::kill(pid, c.signal);
+      const int status = waitForEnd(pid, 20);
+      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+          << name << ": the run ended before the signal, wait status " << status;
+      if (olderOutput) {
+        EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+        EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput) << name;
+      } else {
+        EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"map.mp"}) << name;
+      }
+    }
+  }
+}
+
+// Of two runs side by side, one killed, the other's output is whole, in
+// whichever order they started; with both left to end, the one that ends
+// last leaves its output. The second map differs from the first, so that a
+// mix of the two would show.
+TEST(OutputReplaceTest, OfTwoRunsTheOneThatEndsWholeLeavesItsOutput) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "the slowed calls are POSIX";
+  for (const bool killFirst : {true, false}) {
+    const std::string name = killFirst ? "the first run killed" : "the second run killed";
+    TempDir dir;
+    writeFile(dir.file("map.mp"), pointMap(kObjects));
+    writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    const int first =
+        test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment("write=20"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int second =
+        test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment("write=20"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(killFirst ? first : second, SIGKILL);
+    const int firstStatus = waitForEnd(first, 30);
+    const int secondStatus = waitForEnd(second, 30);
+    EXPECT_EQ(succeeded(firstStatus), !killFirst) << name;
+    EXPECT_EQ(succeeded(secondStatus), killFirst) << name;
+    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+    EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == converted(kObjects)) << name;
+  }
+}
+
+// A map replaced while a run reads it: the run goes on with the map it
+// opened, and a run on the new map started meanwhile ends first and leaves
+// its own output whole, until the first run ends and leaves its own.
+TEST(OutputReplaceTest, AMapReplacedDuringARunGivesOneWholeOutputAtATime) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "the slowed calls are POSIX";
+  TempDir dir;
+  writeFile(dir.file("map.mp"), pointMap(kObjects));
+  const int first =
+      test::startTool({"map.mp"}, dir.path().string(), test::slowCallsEnvironment("write=30"));
+  ASSERT_GT(first, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  writeFile(dir.file("new.mp"), pointMap(kObjects / 5, "0xF100"));
+  fs::rename(dir.file("new.mp"), dir.file("map.mp"));
+  const test::ToolRun second = test::runTool({"map.mp"}, dir.path().string());
+  EXPECT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == converted(kObjects / 5, "0x6900"))
+      << "the second run's output";
+  EXPECT_TRUE(succeeded(waitForEnd(first, 30))) << "the first run";
+  EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == converted(kObjects))
+      << "the first run's output";
+  EXPECT_EQ(test::fileNames(dir), kMapAndOutput);
+}
+
+// The links at the output's name: a symbolic link is followed and the file
+// it names replaced, the link kept; a hard link to the older output keeps
+// the older bytes, as the output's name now holds a new file.
+TEST(OutputReplaceTest, LinksAtTheOutputsName) {
+  const std::string map = "[POI]\nType=0xF000\n[END]\n";
+  const std::string output = "[POI]\r\nType=0x6800\r\n[END]\r\n";
+  {
+    TempDir dir;
+    writeFile(dir.file("map.mp"), map);
+    fs::create_directory(dir.file("elsewhere"));
+    writeFile(dir.file("elsewhere/real.mp"), kOldOutput);
+    fs::create_symlink("elsewhere/real.mp", dir.file("map.mp.vorn.mp"));
+    const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(fs::is_symlink(dir.file("map.mp.vorn.mp")));
+    EXPECT_EQ(readFile(dir.file("elsewhere/real.mp")), output);
+    EXPECT_EQ(test::fileNames(dir),
+              (std::vector<std::string>{"elsewhere", "map.mp", "map.mp.vorn.mp"}));
+  }
+  {
+    TempDir dir;
+    writeFile(dir.file("map.mp"), map);
+    writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    fs::create_hard_link(dir.file("map.mp.vorn.mp"), dir.file("kept.mp"));
+    const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), output);
+    EXPECT_EQ(readFile(dir.file("kept.mp")), kOldOutput);
+  }
+}
+
+// An output that is no regular file is written where it stands, as no
+// rename can replace a device: /dev/null takes the whole conversion.
+TEST(OutputReplaceTest, ADeviceAtTheOutputsNameIsWrittenInPlace) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "POSIX devices";
+  TempDir dir;
+  writeFile(dir.file("map.mp"), pointMap(10));
+  fs::create_symlink("/dev/null", dir.file("map.mp.vorn.mp"));
+  const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(fs::is_symlink(dir.file("map.mp.vorn.mp")));
+  EXPECT_EQ(test::fileNames(dir), kMapAndOutput);
+}
+
+// As a user other than root, for whom permissions hold: `setpriv` runs the
+// tool as the user and group `nobody` (65534), in a folder the test gives
+// that user or not.
+class AsUser {
+ public:
+  static bool available() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
+  static test::ToolRun run(const std::vector<std::string>& args, const std::string& workDir,
+                           const std::string& groups = "") {
+    std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534"};
+    command.push_back(groups.empty() ? "--clear-groups" : "--groups=" + groups);
+    for (const std::string& word : test::toolCommand(args)) command.push_back(word);
+    return test::runCommand(command, workDir);
+  }
+};
+
+void giveTo(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
+  ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A folder that refuses a new file, with an output there that the user may
+// write: that output is written in place. One the user may not write is not
+// replaced either, and the run says so.
+TEST(OutputReplaceTest, AFolderThatRefusesANewFile) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "POSIX permissions";
+  if (!AsUser::available()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  const std::string map = "[POI]\nType=0xF000\n[END]\n";
+  for (const bool writable : {true, false}) {
+    const std::string name = writable ? "a writable output" : "an output the user may not write";
+    TempDir dir;
+    giveTo(dir.path().string(), 0, 0, 0755);
+    writeFile(dir.file("map.mp"), map);
+    writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    giveTo(dir.file("map.mp"), 65534, 65534, 0644);
+    giveTo(dir.file("map.mp.vorn.mp"), 65534, 65534, writable ? 0644 : 0444);
+    const test::ToolRun run = AsUser::run({"map.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, writable ? 0 : 1) << name << "\n" << run.output;
+    EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")),
+              writable ? "[POI]\r\nType=0x6800\r\n[END]\r\n" : std::string(kOldOutput))
+        << name;
+    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
