@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "app/command_line.h"
@@ -52,7 +53,14 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
 int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
             bool usageWaitsForKey) {
   console.print(kBanner);
-  const std::optional<RunFailure> failure = convertFiles(args, console, files);
+  // Memory that cannot be had is a failure like any other: the output that
+  // was being written goes unused, and an older one stays as it was.
+  std::optional<RunFailure> failure;
+  try {
+    failure = convertFiles(args, console, files);
+  } catch (const std::bad_alloc&) {
+    failure = RunFailure::OutOfMemory;
+  }
   int status = kExitSuccess;
   if (failure) {
     console.print(failureMessage(*failure));

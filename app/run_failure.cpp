@@ -24,6 +24,8 @@ std::string_view failureMessage(RunFailure failure) {
       return "Cannot read input file\n\n";
     case RunFailure::CannotWriteOutput:
       return "Cannot write output file\n\n";
+    case RunFailure::OutOfMemory:
+      return "Not enough memory\n\n";
   }
   return {};
 }

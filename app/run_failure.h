@@ -14,6 +14,7 @@ enum class RunFailure {
   CannotOpenOutput,   // also when the output path leads to the input itself
   CannotReadInput,    // a read error before the end of the input
   CannotWriteOutput,  // a failed write or close of the output (a full disk)
+  OutOfMemory,        // the run's buffers, or any other memory, cannot be had
 };
 
 inline constexpr int kExitSuccess = 0;

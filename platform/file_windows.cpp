@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/wide_text.h"
 #include "platform/wide_text_sink.h"
@@ -62,23 +64,46 @@ class WindowsInputFile final : public InputFile {
 
 class WindowsOutputFile final : public OutputFile {
  public:
-  explicit WindowsOutputFile(HANDLE handle) : handle_(handle) {}
+  // Takes `handle`. With a `newFile` name, `handle` is that new file, open
+  // with its deletion pending, so that it goes when the process ends
+  // without commit(), however it ends; commit() puts it over `target`.
+  // Without, `handle` is the output itself, written in place.
+  WindowsOutputFile(HANDLE handle, std::wstring newFile, std::wstring target)
+      : handle_(handle), newFile_(std::move(newFile)), target_(std::move(target)) {}
   ~WindowsOutputFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(handle_);
+    if (!newFile_.empty()) DeleteFileW(newFile_.c_str());
   }
   WindowsOutputFile(const WindowsOutputFile&) = delete;
   WindowsOutputFile& operator=(const WindowsOutputFile&) = delete;
 
   bool write(const char* data, size_t size) override { return writeAll(handle_, data, size); }
 
-  bool close() override {
+  bool commit() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
+    if (newFile_.empty()) return CloseHandle(handle) != 0;
+    const bool kept = setDeletion(handle, false);
+    const bool closed = CloseHandle(handle) != 0;
+    const bool moved =
+        kept && closed && MoveFileExW(newFile_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!moved) DeleteFileW(newFile_.c_str());
+    return moved;
+  }
+
+  // Sets or clears the pending deletion of the open file `handle`.
+  static bool setDeletion(HANDLE handle, bool deleteFile) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteFile ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
   }
 
  private:
   HANDLE handle_;
+  const std::wstring newFile_;
+  const std::wstring target_;
 };
 
 // Standard output. The bytes come from run control in WTF-8, as the names
@@ -193,18 +218,95 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
   return std::make_unique<WindowsInputFile>(handle, identityOf(handle));
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
-  // Opened without truncating, so that a name that leads back to the input
-  // can be refused before a byte of it is lost; truncated after the check.
-  const HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+// Six letters that make a name of its own for a new file.
+std::wstring uniqueSuffix() {
+  static uint64_t counter = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  uint64_t bits = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 40) ^
+                  (++counter * 0x9E3779B97F4A7C15u);
+  constexpr std::wstring_view kLetters =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kLetters[bits % kLetters.size()];
+    bits = bits / kLetters.size() * 0x5851F42D4C957F2Du + 0x14057B7EF767814Fu;
+  }
+  return suffix;
+}
+
+// The path of the file open as `handle`, its links followed; empty if the
+// system cannot tell.
+std::wstring finalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (size == 0) return std::wstring();
+    if (size < path.size()) {
+      path.resize(size);
+      return path;
+    }
+    path.resize(size);
+  }
+}
+
+// The output itself, opened for writing and truncated, as a plain open
+// would, once it is known not to be `input`.
+std::unique_ptr<OutputFile> openInPlace(const std::wstring& path, const FileIdentity& input) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (sameFile(handle, input.identity()) ||
-      (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle))) {
+  if (sameFile(handle, input) || (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle))) {
     CloseHandle(handle);
     return nullptr;
   }
-  return std::make_unique<WindowsOutputFile>(handle);
+  return std::make_unique<WindowsOutputFile>(handle, std::wstring(), std::wstring());
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
+  const FileIdentity& inputIdentity = input.identity();
+  std::wstring target = widePath(path);
+  // An existing output: which file it is, through any link, and whether the
+  // user may write it; one that is no file on a disk (a device) is written
+  // in place.
+  const HANDLE older = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool exists = older != INVALID_HANDLE_VALUE;
+  if (exists) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool onDisk = GetFileType(older) == FILE_TYPE_DISK;
+    const bool folder = onDisk && GetFileInformationByHandle(older, &info) &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool same = sameFile(older, inputIdentity);
+    const std::wstring linked = onDisk ? finalPath(older) : std::wstring();
+    CloseHandle(older);
+    if (folder || same) return nullptr;
+    if (!onDisk) return openInPlace(target, inputIdentity);
+    if (!linked.empty()) target = linked;
+    const HANDLE writable = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writable == INVALID_HANDLE_VALUE) return nullptr;
+    CloseHandle(writable);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring newFile = target + L".tmp-" + uniqueSuffix();
+    const HANDLE handle = CreateFileW(newFile.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      break;
+    }
+    // Pending deletion: a run that ends without commit() leaves nothing.
+    WindowsOutputFile::setDeletion(handle, true);
+    return std::make_unique<WindowsOutputFile>(handle, std::move(newFile), std::move(target));
+  }
+  // A folder that takes no new file: the output in place, as before.
+  return openInPlace(target, inputIdentity);
 }
 
 }  // namespace tarvik

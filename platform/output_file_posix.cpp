@@ -37,9 +37,13 @@ std::string followLinks(std::string path) {
     }
     if (length <= 0) return path;
     target.resize(static_cast<size_t>(length));
-    const size_t slash = path.rfind('/');
-    path = target[0] == '/' || slash == std::string::npos ? target
-                                                          : path.substr(0, slash + 1) + target;
+    if (target[0] == '/') {
+      path = std::move(target);
+    } else {
+      const size_t slash = path.rfind('/');
+      path.resize(slash == std::string::npos ? 0 : slash + 1);
+      path += target;
+    }
   }
   return path;
 }
@@ -349,8 +353,9 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
     ::close(folder);
     return nullptr;
   }
-  if (exists && !S_ISREG(older.st_mode))
+  if (exists && !S_ISREG(older.st_mode)) {
     return openInPlace(folder, parts.name, true, inputIdentity);
+  }
 
   auto way = PosixOutputFile::Way::Unnamed;
   std::string ownName;

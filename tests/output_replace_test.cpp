@@ -177,7 +177,8 @@ TEST(OutputReplaceTest, AMapReplacedDuringARunGivesOneWholeOutputAtATime) {
 TEST(OutputReplaceTest, LinksAtTheOutputsName) {
   const std::string map = "[POI]\nType=0xF000\n[END]\n";
   const std::string output = "[POI]\r\nType=0x6800\r\n[END]\r\n";
-  {
+  // Wine shows a POSIX symbolic link as the file it leads to.
+  if (!test::runsWindowsTool()) {
     TempDir dir;
     writeFile(dir.file("map.mp"), map);
     fs::create_directory(dir.file("elsewhere"));
@@ -213,6 +214,44 @@ TEST(OutputReplaceTest, ADeviceAtTheOutputsNameIsWrittenInPlace) {
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_TRUE(fs::is_symlink(dir.file("map.mp.vorn.mp")));
   EXPECT_EQ(test::fileNames(dir), kMapAndOutput);
+}
+
+// Runs with less and less address space: each either converts the map or
+// says that memory ran out, with status 1 and the older output as it was,
+// and never ends on a signal. (A limit too low for the program to load at
+// all shows no banner, and tells nothing.)
+TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "ulimit is POSIX";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than any limit here";
+#endif
+  const std::string map = pointMap(1000);
+  const std::string memoryMessage = "\r\nNot enough memory\r\n\r\n";
+  int outOfMemory = 0;
+  int converted = 0;
+  for (int kib = 1000; kib <= 16000; kib += 250) {
+    const std::string name = "ulimit -v " + std::to_string(kib);
+    TempDir dir;
+    writeFile(dir.file("map.mp"), map);
+    writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    const test::ToolRun run = test::runCommand(
+        {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" map.mp",
+         test::toolPath()},
+        dir.path().string());
+    if (run.output.find("Tarvik. v.0.1") == std::string::npos) continue;
+    EXPECT_EQ(run.signal, 0) << name << "\n" << run.output;
+    if (run.exitStatus == 0) {
+      ++converted;
+      continue;
+    }
+    ++outOfMemory;
+    EXPECT_EQ(run.exitStatus, 1) << name;
+    EXPECT_NE(run.output.find(memoryMessage), std::string::npos) << name << "\n" << run.output;
+    EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput) << name;
+    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit let the program start and then ran out";
+  EXPECT_GT(converted, 0) << "no limit let the run convert the map";
 }
 
 // As a user other than root, for whom permissions hold: `setpriv` runs the
