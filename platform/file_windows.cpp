@@ -293,8 +293,15 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
     if (writable == INVALID_HANDLE_VALUE) return nullptr;
     CloseHandle(writable);
   }
+  // The new file's name: the output's, cut short where a name would grow
+  // past the 255 characters a name may have, then ".tmp-" and six letters.
+  constexpr size_t kMaxName = 255;
+  constexpr size_t kSuffix = 11;
+  const size_t nameStart = target.find_last_of(L"\\/") + 1;
+  const std::wstring base =
+      target.substr(0, nameStart + std::min(target.size() - nameStart, kMaxName - kSuffix));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring newFile = target + L".tmp-" + uniqueSuffix();
+    std::wstring newFile = base + L".tmp-" + uniqueSuffix();
     const HANDLE handle = CreateFileW(newFile.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

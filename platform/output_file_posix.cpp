@@ -95,9 +95,13 @@ std::string uniqueSuffix() {
   return suffix;
 }
 
-// The name a new file has beside `name` while it is written or committed.
+// The name a new file has beside `name` while it is written or committed:
+// `name`, cut short where a name would grow too long for the file system
+// (255 bytes on every one in use), then ".tmp-" and six letters.
 std::string temporaryName(const std::string& name) {
-  return name + ".tmp-" + uniqueSuffix();
+  constexpr size_t kMaxName = 255;
+  constexpr size_t kSuffix = 11;
+  return name.substr(0, kMaxName - kSuffix) + ".tmp-" + uniqueSuffix();
 }
 
 // The named new file, for the signal handler: its folder and its name.

@@ -203,6 +203,28 @@ TEST(OutputReplaceTest, LinksAtTheOutputsName) {
   }
 }
 
+// An output whose name is as long as a name may be (255 bytes): the new
+// file's own name is cut short to fit beside it, with or without a file
+// with no name, and over an older output.
+TEST(OutputReplaceTest, AnOutputNameOfTheLongestLength) {
+  const std::string mapName = std::string(247 - 3, 'n') + ".mp";
+  const std::string outputName = mapName + ".vorn.mp";
+  ASSERT_EQ(outputName.size(), 255u);
+  for (const bool unnamed : {true, false}) {
+    if (!unnamed && test::runsWindowsTool()) continue;
+    const std::string name = unnamed ? "a new file with no name" : "a new file with a name";
+    TempDir dir;
+    writeFile(dir.file(mapName), "[POI]\nType=0xF000\n[END]\n");
+    writeFile(dir.file(outputName), kOldOutput);
+    const int pid = test::startTool({mapName}, dir.path().string(),
+                                    test::slowCallsEnvironment(unnamed ? "" : "tmpfile=refused"));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(succeeded(waitForEnd(pid, 20))) << name;
+    EXPECT_EQ(readFile(dir.file(outputName)), "[POI]\r\nType=0x6800\r\n[END]\r\n") << name;
+    EXPECT_EQ(test::fileNames(dir), (std::vector<std::string>{mapName, outputName})) << name;
+  }
+}
+
 // An output that is no regular file is written where it stands, as no
 // rename can replace a device: /dev/null takes the whole conversion.
 TEST(OutputReplaceTest, ADeviceAtTheOutputsNameIsWrittenInPlace) {
