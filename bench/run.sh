@@ -26,7 +26,9 @@
 # build say, measured in the same rounds: adds the ratio tarvik/baseline),
 # RUNS (rounds, default 11), WORK (scratch folder, default
 # $BUILD/bench-work), MAPS (which rows, default
-# "real-lf real-crlf generated long-lines").
+# "real-lf real-crlf generated long-lines"), OLDER_OUTPUT (when set, a file
+# as long as the map stands at each output's name before every run, so that
+# each run replaces an older output instead of writing a new one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}
@@ -38,6 +40,7 @@ rows=${MAPS:-real-lf real-crlf generated long-lines}
 make_map=$build/bench/tarvik_make_map
 copy_tool=$build/bench/tarvik_reserving_copy
 baseline=${BASELINE:-}
+older_output=${OLDER_OUTPUT:-}
 real_maps=$root/../shared/maps
 for binary in "$tool" "$make_map" "$copy_tool" ${baseline:+"$baseline"}; do
   [ -x "$binary" ] || { echo "build first: $binary is missing" >&2; exit 1; }
@@ -80,7 +83,11 @@ measure() {
   rm -f "$work"/*.times "$work"/*.ratios
   local out=$map.vorn.mp copy=$work/copy.mp
   local names=(tarvik ${baseline:+baseline} copy dd)
-  settle() { rm -f "$out" "$copy"; sync; }
+  settle() {
+    rm -f "$out" "$copy"
+    [ -z "$older_output" ] || { cp "$map" "$out" && cp "$map" "$copy"; }
+    sync
+  }
   run_one() {
     case $1 in
       tarvik) run_timed tarvik "$tool" "$map" ;;
