@@ -342,6 +342,16 @@ std::unique_ptr<OutputFile> openInPlace(int folder, const std::string& name, boo
                                            std::string(), regular, existed);
 }
 
+// Whether a rename in `folder` may replace the file `older`: in a folder
+// with the sticky bit (/tmp), only the owner of the file or of the folder,
+// or root, may, though others may write the file.
+bool mayReplace(int folder, const struct stat& older) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0) return true;
+  const uid_t user = ::geteuid();
+  return user == 0 || older.st_uid == user || info.st_uid == user;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
@@ -357,7 +367,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
     ::close(folder);
     return nullptr;
   }
-  if (exists && !S_ISREG(older.st_mode)) {
+  if (exists && (!S_ISREG(older.st_mode) || !mayReplace(folder, older))) {
     return openInPlace(folder, parts.name, true, inputIdentity);
   }
 

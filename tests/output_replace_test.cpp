@@ -296,27 +296,41 @@ void giveTo(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
-// A folder that refuses a new file, with an output there that the user may
-// write: that output is written in place. One the user may not write is not
-// replaced either, and the run says so.
-TEST(OutputReplaceTest, AFolderThatRefusesANewFile) {
+// Folders where a new file cannot take the output's place, run as a user
+// whom permissions bind. Where the folder refuses a new file, an output
+// there that the user may write is written in place; so is one that a
+// sticky folder (/tmp) lets the user write but not replace. An output the
+// user may not write is not replaced either, and the run says so.
+TEST(OutputReplaceTest, FoldersWhereTheOutputIsWrittenInPlace) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "POSIX permissions";
   if (!AsUser::available()) GTEST_SKIP() << "needs root and setpriv to run as another user";
-  const std::string map = "[POI]\nType=0xF000\n[END]\n";
-  for (const bool writable : {true, false}) {
-    const std::string name = writable ? "a writable output" : "an output the user may not write";
+  constexpr uid_t kNobody = 65534;
+  const std::string converted = "[POI]\r\nType=0x6800\r\n[END]\r\n";
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t outputOwner;
+    mode_t outputMode;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"a folder that refuses a new file, a writable output", 0755, kNobody, 0644, 0, true},
+      {"a folder that refuses a new file, a read-only output", 0755, kNobody, 0444, 1, false},
+      {"a sticky folder, another user's writable output", 01777, 0, 0666, 0, true},
+  };
+  for (const auto& c : cases) {
     TempDir dir;
-    giveTo(dir.path().string(), 0, 0, 0755);
-    writeFile(dir.file("map.mp"), map);
+    giveTo(dir.path().string(), 0, 0, c.folderMode);
+    writeFile(dir.file("map.mp"), "[POI]\nType=0xF000\n[END]\n");
     writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
-    giveTo(dir.file("map.mp"), 65534, 65534, 0644);
-    giveTo(dir.file("map.mp.vorn.mp"), 65534, 65534, writable ? 0644 : 0444);
+    giveTo(dir.file("map.mp"), kNobody, kNobody, 0644);
+    giveTo(dir.file("map.mp.vorn.mp"), c.outputOwner, c.outputOwner, c.outputMode);
     const test::ToolRun run = AsUser::run({"map.mp"}, dir.path().string());
-    EXPECT_EQ(run.exitStatus, writable ? 0 : 1) << name << "\n" << run.output;
+    EXPECT_EQ(run.exitStatus, c.status) << c.name << "\n" << run.output;
     EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")),
-              writable ? "[POI]\r\nType=0x6800\r\n[END]\r\n" : std::string(kOldOutput))
-        << name;
-    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+              c.replaced ? converted : std::string(kOldOutput))
+        << c.name;
+    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << c.name;
   }
 }
 
