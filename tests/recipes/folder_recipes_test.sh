@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The recipes of README.md's "Converting a folder of maps", run as the README
-# shows them: every indented block of that section is one. Each shell recipe
+# The recipes of README.md's "A folder of maps", run as the README shows
+# them: every indented block of that section is one. Each shell recipe
 # runs, with the built tool as `tarvik` on the PATH, in a folder of maps that
 # has everything a real folder can hold (converted maps, a blank, a leading
-# -, a non-ASCII name, a directory named x.mp, a map that fails), in one
-# where every map converts and in an empty one. The Windows recipe is
-# packaging/convert-all.cmd word for word (run under Wine by .ci/windows).
-# Usage: folder_recipes_test.sh TARVIK README.md convert-all.cmd
+# -, a non-ASCII name, names in capitals, a directory named x.mp, a map that
+# fails), in one
+# where every map converts and in an empty one. (convert-all.cmd, the
+# Windows recipe, runs under Wine: tests/wine/convert_all_test.sh.)
+# Usage: folder_recipes_test.sh TARVIK README.md
 set -euo pipefail
 tool=$(realpath "$1")
 readme=$2
-cmd_file=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -21,7 +21,7 @@ fail() {
 
 # The blocks, each into a file of its own: recipe.1, recipe.2, ...
 awk -v dir="$work" '
-  /^## / { section = ($0 == "## Converting a folder of maps"); next }
+  /^#+ / { section = ($0 ~ /^#+ A folder of maps$/); next }
   !section { next }
   /^    / || (inBlock && /^$/) {
     if (!inBlock) { n++; inBlock = 1; blanks = "" }
@@ -44,7 +44,9 @@ make_folder() {
   mkdir -p "$2"
   [ "$1" = empty ] && return
   for name in roads "with space" -c.lead łódź; do printf '%s' "$map" >"$2/$name.mp"; done
+  printf '%s' "$map" >"$2/UPPER.MP"
   printf 'an earlier conversion\r\n' >"$2/roads.mp.vorn.mp"
+  printf 'an earlier conversion\r\n' >"$2/OLD.MP.VORN.MP"
   mkdir "$2/x.mp"
   [ "$1" = good ] && return
   printf '%s' "$map" >"$2/bad.mp"
@@ -52,14 +54,8 @@ make_folder() {
 }
 
 shell_recipes=0
-windows_recipes=0
 for i in $(seq 1 "$count"); do
   recipe=$work/recipe.$i
-  if head -n 1 "$recipe" | grep -qx '@echo off'; then
-    windows_recipes=$((windows_recipes + 1))
-    cmp -s "$recipe" "$cmd_file" || fail "recipe $i is not $cmd_file as it stands"
-    continue
-  fi
   shell_recipes=$((shell_recipes + 1))
   for kind in mixed good empty; do
     dir=$work/run.$i.$kind
@@ -86,18 +82,17 @@ for i in $(seq 1 "$count"); do
       [ -z "$(ls -A "$dir")" ] || fail "$name: left $(ls -A "$dir")"
       continue
     fi
-    for name_mp in roads "with space" -c.lead łódź; do
-      printf '%s' "$converted" | cmp -s - "$dir/$name_mp.mp.vorn.mp" ||
-        fail "$name: $name_mp.mp.vorn.mp is not its map converted"
+    for name_mp in roads.mp "with space.mp" -c.lead.mp łódź.mp UPPER.MP; do
+      printf '%s' "$converted" | cmp -s - "$dir/$name_mp.vorn.mp" ||
+        fail "$name: $name_mp.vorn.mp is not its map converted"
     done
     after=$(cd "$dir" && find . | sort)
     new=$(comm -13 <(echo "$before") <(echo "$after"))
-    expected=$'./-c.lead.mp.vorn.mp\n./roads.mp.vorn.mp\n./with space.mp.vorn.mp\n./łódź.mp.vorn.mp'
+    expected=$'./-c.lead.mp.vorn.mp\n./roads.mp.vorn.mp\n./with space.mp.vorn.mp\n./łódź.mp.vorn.mp\n./UPPER.MP.vorn.mp'
     expected=$(comm -13 <(echo "$before") <(sort <<<"$expected"))
     [ "$new" = "$expected" ] || fail "$name: made '$new', not '$expected'"
   done
 done
 [ "$shell_recipes" -ge 2 ] || fail "README.md shows $shell_recipes shell recipes, not the loop and xargs"
-[ "$windows_recipes" -eq 1 ] || fail "README.md shows convert-all.cmd $windows_recipes times"
-echo "$shell_recipes shell recipes run on three folders, convert-all.cmd shown as it is; $failures failures"
+echo "$shell_recipes shell recipes run on three folders; $failures failures"
 [ "$failures" -eq 0 ]

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # convert-all.cmd as the ZIP ships it, run by Wine's cmd beside tarvik.exe in
-# a folder with converted maps, a name with a blank, a Polish name, one that
-# starts with -c, a directory named x.mp and a map whose output cannot be
-# created, given -c 0x6800. It must convert each map once, skip the converted
-# ones, name the failed map and end with exit status 1; in a folder where
-# every map converts, given no argument (so that the map named -c.lead.mp
-# comes first on the tool's command line), with status 0. Run without a console, so that no key wait holds
-# it up. Usage: convert_all_test.sh UNPACKED_ZIP_FOLDER (WINEPREFIX set).
+# a folder with converted maps (one in capitals), a name with a blank, a
+# Polish name, one that starts with -c, one in capitals, names with the
+# characters that cmd expands or parses (%PATH%, !x!, &, ^, parentheses), a
+# directory named x.mp and a map whose output cannot be created, given
+# -c 0x6800. It must convert each map once, under its own name, skip the
+# converted ones, name the failed map and end with exit status 1; in a folder
+# where every map converts, given no argument (so that the map named
+# -c.lead.mp comes first on the tool's command line), with status 0. Run
+# without a console, so that no key wait holds it up.
+# Usage: convert_all_test.sh UNPACKED_ZIP_FOLDER (WINEPREFIX set).
 set -euo pipefail
 zip_dir=$1
 work=$(mktemp -d)
@@ -17,6 +20,8 @@ export LC_ALL=C.UTF-8
 map=$'[POI]\nType=0xF000\n[END]\n'
 with_city=$'[POI]\r\nType=0x6800\r\nCity=Y\r\n[END]\r\n'
 without=$'[POI]\r\nType=0x6800\r\n[END]\r\n'
+names=(roads.mp "with space.mp" łódź.mp -c.lead.mp UPPER.MP 'pct%PATH%.mp' 'bang!x!.mp'
+  'amp&x.mp' 'caret^x.mp' 'paren (1).mp')
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -27,8 +32,9 @@ for kind in mixed good; do
   dir=$work/$kind
   mkdir "$dir"
   cp "$zip_dir/tarvik.exe" "$zip_dir/convert-all.cmd" "$dir/"
-  for name in roads "with space" łódź -c.lead; do printf '%s' "$map" >"$dir/$name.mp"; done
+  for name in "${names[@]}"; do printf '%s' "$map" >"$dir/$name"; done
   printf 'an earlier conversion\r\n' >"$dir/roads.mp.vorn.mp"
+  printf 'an earlier conversion\r\n' >"$dir/OLD.MP.VORN.MP"
   mkdir "$dir/x.mp"
   args=()
   converted=$without
@@ -50,13 +56,15 @@ for kind in mixed good; do
   else
     [ -z "$failed" ] || fail "$kind: named '$failed'"
   fi
-  for name in roads "with space" łódź -c.lead; do
-    printf '%s' "$converted" | cmp -s - "$dir/$name.mp.vorn.mp" ||
-      fail "$kind: $name.mp.vorn.mp is not $name.mp converted${args:+ with ${args[*]}}"
+  for name in "${names[@]}"; do
+    printf '%s' "$converted" | cmp -s - "$dir/$name.vorn.mp" ||
+      fail "$kind: $name.vorn.mp is not $name converted${args:+ with ${args[*]}}"
   done
-  extra=$(cd "$dir" && ls -d *.vorn.mp.vorn.mp x.mp.vorn.mp 2>/dev/null || true)
+  extra=$(cd "$dir" && ls -d *.vorn.mp.vorn.mp OLD.MP.VORN.MP.vorn.mp x.mp.vorn.mp 2>/dev/null || true)
   [ -z "$extra" ] || fail "$kind: converted what it must skip: $extra"
-  echo "$kind folder: $(grep -c '^DONE!' <<<"$output") maps converted${failed:+, $failed}"
+  done_count=$(grep -c '^DONE!' <<<"$output" || true)
+  [ "$done_count" -eq ${#names[@]} ] || fail "$kind: $done_count maps converted, not ${#names[@]}"
+  echo "$kind folder: $done_count maps converted${failed:+, $failed}"
   if [ "$kind" = mixed ]; then
     [ "$status" -eq 1 ] || fail "$kind: exit status $status, not 1, although bad.mp failed"
   else
