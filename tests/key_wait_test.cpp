@@ -139,6 +139,17 @@ class TerminalRun {
     }
   }
 
+  // Waits until the tool has read everything typed so far, or time runs out.
+  bool waitUntilRead() const {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    int queued = 0;
+    while (Clock::now() < deadline) {
+      if (::ioctl(slave_, FIONREAD, &queued) == 0 && queued == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
   // Waits until the tool has switched echo and line editing off, so that a
   // key sent now meets the wait rather than the line discipline.
   bool waitForRawMode() const {
@@ -293,6 +304,48 @@ TEST(KeyWaitTest, TakesOneKeyPressAndLeavesWhatFollows) {
       if (status != 1) continue;
       EXPECT_TRUE(run.modeRestored()) << name;
       EXPECT_EQ(run.unreadInput(), c.left) << name << ": bytes left for the shell";
+    }
+  }
+}
+
+// The bytes of one key may reach the terminal in two writes: what follows
+// within the gap belongs to the key, what comes later is left for the shell.
+// A short pause that the machine's load stretched past the gap is tried again.
+TEST(KeyWaitTest, BytesOfOneKeyMayArriveApart) {
+  const struct {
+    const char* name;
+    std::string_view first;
+    int pauseMs;
+    std::string_view then;
+    std::string_view left;
+  } cases[] = {
+      {"cursor up, [A 20 ms after ESC", "\x1b", 20, "[A", ""},
+      {"F1, P 20 ms after ESC O", "\x1bO", 20, "P", ""},
+      {"a character of two bytes, 20 ms apart", "\xc3", 20, "\xa9", ""},
+      {"Escape, then x 500 ms later", "\x1b", 500, "x", "x"},
+  };
+  constexpr auto kLongestShortPause = std::chrono::milliseconds(40);
+  for (const auto& c : cases) {
+    for (int attempt = 1;; ++attempt) {
+      TerminalRun run;
+      ASSERT_TRUE(run.opened());
+      run.start();
+      ASSERT_TRUE(run.readUntil("Cannot open input file")) << c.name << ": " << run.output();
+      ASSERT_TRUE(run.waitForRawMode()) << c.name;
+      const auto typed = Clock::now();
+      run.type(c.first);
+      // The pause counts from the tool's read of the first bytes, at the latest.
+      ASSERT_TRUE(run.waitUntilRead()) << c.name;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+      run.type(c.then);
+      const bool stretched = c.pauseMs < 50 && Clock::now() - typed > kLongestShortPause;
+      const int status = run.waitForExit(5);
+      if (stretched && attempt < 5) continue;
+      EXPECT_EQ(status, 1) << c.name << " (-1: ended by a signal or still waiting)";
+      if (status != 1) break;
+      EXPECT_TRUE(run.modeRestored()) << c.name;
+      EXPECT_EQ(run.unreadInput(), c.left) << c.name << ": bytes left for the shell";
+      break;
     }
   }
 }
