@@ -386,64 +386,120 @@ TEST(KeyWaitTest, ASignalIgnoredBeforeStaysIgnored) {
   }
 }
 
-// The tool as a background job of a shell on a pseudo-terminal: a session
-// leader that stands for the shell, in the foreground, and the tool in a
-// process group of its own. The leader reports each stop of the tool with
-// 'S' and its end with 'X' and the wait status.
-class BackgroundJob {
+// The tool as a job of a shell on a pseudo-terminal: a session leader that
+// stands for the shell, and the tool in a process group of its own, started
+// in the foreground or in the background. The leader ignores SIGTTOU, as
+// shells do, and does for the test what a shell's fg does to the terminal
+// and what a shell does when a job stops: 'F' gives the terminal to the
+// tool's group, 'B' takes it back, each answered with 'A'. It reports each
+// stop of the tool with 'S' and the stopping signal, and its end with 'X'
+// and the wait status. The test itself sets the terminal's mode (as the
+// shell sets its own), types, and sends the tool its signals.
+class ShellJob {
  public:
-  BackgroundJob() {
+  enum class Start { kForeground, kBackground };
+  enum class Sigttou { kDefault, kIgnored };  // as the tool inherits it
+
+  explicit ShellJob(Start start, Sigttou sigttou = Sigttou::kDefault) {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     ::tcgetattr(slave_, &before_);
     int reports[2];
+    int commands[2];
     if (::pipe(reports) != 0) return;
+    if (::pipe(commands) != 0) return;
     shell_ = ::fork();
     if (shell_ == 0) {
       ::close(reports[0]);
-      runShell(reports[1]);
+      ::close(commands[1]);
+      runShell(start, sigttou, commands[0], reports[1]);
     }
     ::close(reports[1]);
+    ::close(commands[0]);
     reports_ = reports[0];
-    if (!readReport(&tool_, sizeof tool_, 10)) tool_ = 0;
+    commands_ = commands[1];
+    char kind = 0;
+    if (!readReport(&kind, 1, 10) || kind != 'P' || !readReport(&tool_, sizeof tool_, 1)) {
+      tool_ = 0;
+    }
   }
-  ~BackgroundJob() {
+  ~ShellJob() {
     if (tool_ > 0) ::kill(tool_, SIGKILL);
     if (shell_ > 0) {
       ::kill(shell_, SIGKILL);
       ::waitpid(shell_, nullptr, 0);
     }
-    for (const int fd : {master_, slave_, reports_}) {
+    for (const int fd : {master_, slave_, reports_, commands_}) {
       if (fd >= 0) ::close(fd);
     }
   }
-  BackgroundJob(const BackgroundJob&) = delete;
-  BackgroundJob& operator=(const BackgroundJob&) = delete;
+  ShellJob(const ShellJob&) = delete;
+  ShellJob& operator=(const ShellJob&) = delete;
 
   pid_t tool() const { return tool_; }
+  const termios& modeBefore() const { return before_; }
 
-  // The next report within `seconds`: 'S', 'X' (with `*status` set), or 0
-  // when none came.
-  char nextReport(int* status, double seconds) {
+  void send(int signal) const { ASSERT_EQ(::kill(tool_, signal), 0) << signalName(signal); }
+
+  void type(std::string_view keys) const {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  termios mode() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+  void setMode(const termios& mode) const { ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &mode), 0); }
+
+  bool giveTerminalToTheTool() { return command('F'); }
+  bool takeTerminalBack() { return command('B'); }
+
+  // The next report within `seconds`: 'S' (with `*value` the stopping
+  // signal), 'X' (with `*value` the wait status), or 0 when none came.
+  char nextReport(int* value, double seconds) {
     char kind = 0;
     if (!readReport(&kind, 1, seconds)) return 0;
-    if (kind == 'X' && !readReport(status, sizeof *status, 1)) return 0;
+    if ((kind == 'S' || kind == 'X') && !readReport(value, sizeof *value, 1)) return 0;
     return kind;
   }
 
-  bool modeUnchanged() const {
-    termios after;
-    return ::tcgetattr(slave_, &after) == 0 && sameMode(before_, after);
+  // Waits until the tool has switched echo and line editing off.
+  bool waitForRawMode() {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      if ((mode().c_lflag & (ICANON | ECHO)) == 0) return true;
+      drainOutput(5);
+    }
+    return false;
   }
 
+  // Collects the terminal's output for `ms` milliseconds.
+  void drainOutput(int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+      struct pollfd ready {};
+      ready.fd = master_;
+      ready.events = POLLIN;
+      if (::poll(&ready, 1, 1) > 0) readOutput();
+    }
+  }
+
+  const std::string& output() const { return output_; }
+
  private:
-  [[noreturn]] void runShell(int reports) {
+  [[noreturn]] void runShell(Start start, Sigttou sigttou, int commands, int reports) {
     ::setsid();
     ::ioctl(slave_, TIOCSCTTY, 0);
+    (void)::signal(SIGTTOU, SIG_IGN);
     const pid_t tool = ::fork();
     if (tool == 0) {
+      // As a shell's child does, so that the tool never meets the wait
+      // before its group has the terminal.
       ::setpgid(0, 0);
+      if (start == Start::kForeground) ::tcsetpgrp(slave_, ::getpid());
       for (const int signal : endingSignals()) (void)::signal(signal, SIG_DFL);
-      (void)::signal(SIGTTOU, SIG_DFL);
+      for (const int signal : {SIGTSTP, SIGTTIN, SIGCONT}) (void)::signal(signal, SIG_DFL);
+      (void)::signal(SIGTTOU, sigttou == Sigttou::kIgnored ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -451,25 +507,37 @@ class BackgroundJob {
       const int devNull = ::open("/dev/null", O_RDONLY);
       ::dup2(devNull, STDIN_FILENO);
       ::dup2(slave_, STDOUT_FILENO);
-      ::close(master_);
-      ::close(reports);
+      for (const int fd : {master_, commands, reports}) ::close(fd);
       if (::chdir(dir_.path().c_str()) != 0) ::_exit(127);
       const std::string path = test::toolPath();
       ::execl(path.c_str(), path.c_str(), "missing.mp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::setpgid(tool, tool);
+    if (start == Start::kForeground) ::tcsetpgrp(slave_, tool);
+    sendReport(reports, "P", 1);
     sendReport(reports, &tool, sizeof tool);
     for (;;) {
       int status = 0;
-      if (::waitpid(tool, &status, WUNTRACED) != tool) ::_exit(1);
-      if (WIFSTOPPED(status)) {
+      const pid_t changed = ::waitpid(tool, &status, WNOHANG | WUNTRACED);
+      if (changed == tool && WIFSTOPPED(status)) {
+        const int signal = WSTOPSIG(status);
         sendReport(reports, "S", 1);
-        continue;
+        sendReport(reports, &signal, sizeof signal);
+      } else if (changed == tool) {
+        sendReport(reports, "X", 1);
+        sendReport(reports, &status, sizeof status);
+        ::_exit(0);
+      } else if (changed != 0) {
+        ::_exit(1);
       }
-      sendReport(reports, "X", 1);
-      sendReport(reports, &status, sizeof status);
-      ::_exit(0);
+      struct pollfd ready {};
+      ready.fd = commands;
+      ready.events = POLLIN;
+      char command = 0;
+      if (::poll(&ready, 1, 2) <= 0 || ::read(commands, &command, 1) != 1) continue;
+      ::tcsetpgrp(slave_, command == 'F' ? tool : ::getpgrp());
+      sendReport(reports, "A", 1);
     }
   }
 
@@ -479,9 +547,21 @@ class BackgroundJob {
     [[maybe_unused]] const ssize_t n = ::write(reports, data, size);
   }
 
-  // Reads `size` bytes of report within `seconds`, draining the terminal's
-  // output meanwhile so that the tool never blocks on it.
-  bool readReport(void* data, size_t size, double seconds) const {
+  bool command(char what) {
+    if (::write(commands_, &what, 1) != 1) return false;
+    char answer = 0;
+    return readReport(&answer, 1, 10) && answer == 'A';
+  }
+
+  void readOutput() {
+    char buffer[256];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+  }
+
+  // Reads `size` bytes of report within `seconds`, collecting the
+  // terminal's output meanwhile so that the tool never blocks on it.
+  bool readReport(void* data, size_t size, double seconds) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     auto* bytes = static_cast<char*>(data);
     size_t got = 0;
@@ -493,10 +573,7 @@ class BackgroundJob {
       ready[1].fd = master_;
       ready[1].events = POLLIN;
       if (::poll(ready, 2, 20) <= 0) continue;
-      if ((ready[1].revents & POLLIN) != 0) {
-        char ignored[256];
-        [[maybe_unused]] const ssize_t n = ::read(master_, ignored, sizeof ignored);
-      }
+      if ((ready[1].revents & POLLIN) != 0) readOutput();
       if ((ready[0].revents & (POLLIN | POLLHUP)) != 0) {
         const ssize_t n = ::read(reports_, bytes + got, size - got);
         if (n <= 0) return false;
@@ -510,31 +587,33 @@ class BackgroundJob {
   int master_ = -1;
   int slave_ = -1;
   int reports_ = -1;
+  int commands_ = -1;
   pid_t shell_ = 0;
   pid_t tool_ = 0;
   termios before_{};
+  std::string output_;
 };
 
-// Started in the background, the tool is stopped by SIGTTOU when it tries to
-// switch the terminal to raw mode, as job control would have it. A shell's
-// kill sends a stopped job SIGTERM and then SIGCONT: the tool must then end
-// by SIGTERM, not stop again in its handler, and leave the terminal's mode to
-// the shell.
+// Started in the background, the tool stops at the wait by SIGTTOU, as job
+// control stops a job that sets the terminal's mode. A shell's kill sends a
+// stopped job SIGTERM and then SIGCONT: the tool must then end by SIGTERM,
+// not stop again, and leave the terminal's mode to the shell.
 TEST(KeyWaitTest, ABackgroundJobStoppedAtTheWaitEndsOnSigterm) {
-  BackgroundJob job;
+  ShellJob job(ShellJob::Start::kBackground);
   ASSERT_GT(job.tool(), 0);
-  int status = 0;
-  ASSERT_EQ(job.nextReport(&status, 10), 'S') << "the job did not stop";
+  int value = 0;
+  ASSERT_EQ(job.nextReport(&value, 10), 'S') << "the job did not stop";
+  EXPECT_EQ(value, SIGTTOU) << signalName(value);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    ASSERT_EQ(::kill(job.tool(), SIGTERM), 0);
-    ASSERT_EQ(::kill(job.tool(), SIGCONT), 0);
-    const char report = job.nextReport(&status, 5);
+    job.send(SIGTERM);
+    job.send(SIGCONT);
+    const char report = job.nextReport(&value, 5);
     ASSERT_NE(report, 0) << "no report";
     if (report == 'X') break;
     ADD_FAILURE() << "stopped again after SIGTERM, attempt " << attempt + 1;
   }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-  EXPECT_TRUE(job.modeUnchanged());
+  EXPECT_TRUE(WIFSIGNALED(value) && WTERMSIG(value) == SIGTERM) << "wait status " << value;
+  EXPECT_TRUE(sameMode(job.mode(), job.modeBefore()));
 }
 
 TEST(KeyWaitTest, WithoutATerminalTheWaitReturnsAtOnce) {
