@@ -594,6 +594,15 @@ class ShellJob {
   std::string output_;
 };
 
+// A mode that a shell might set for itself, unlike the terminal's first one
+// and unlike the wait's raw mode.
+termios shellsOwnMode(const termios& before) {
+  termios mode = before;
+  mode.c_lflag &= static_cast<tcflag_t>(~ECHOCTL);
+  mode.c_cc[VERASE] = 0x08;
+  return mode;
+}
+
 // Started in the background, the tool stops at the wait by SIGTTOU, as job
 // control stops a job that sets the terminal's mode. A shell's kill sends a
 // stopped job SIGTERM and then SIGCONT: the tool must then end by SIGTERM,
@@ -614,6 +623,146 @@ TEST(KeyWaitTest, ABackgroundJobStoppedAtTheWaitEndsOnSigterm) {
   }
   EXPECT_TRUE(WIFSIGNALED(value) && WTERMSIG(value) == SIGTERM) << "wait status " << value;
   EXPECT_TRUE(sameMode(job.mode(), job.modeBefore()));
+}
+
+// Stopped at the wait in raw mode (by SIGSTOP, which no program can catch),
+// the tool is a background job once the shell has taken the terminal back
+// and set its own mode. There the tool must leave the shell's mode as it
+// is: continued by a bg, when it stops again by SIGTTOU or, with SIGTTOU
+// ignored, waits; sent SIGTSTP then; and ended by the shell's kill (SIGTERM,
+// then SIGCONT).
+TEST(KeyWaitTest, AJobStoppedInRawModeLeavesTheShellsModeInTheBackground) {
+  const struct {
+    const char* name;
+    ShellJob::Sigttou sigttou;
+    bool continuedFirst;  // by a bg, before the kill
+  } cases[] = {
+      {"stopped", ShellJob::Sigttou::kDefault, false},
+      {"continued in the background", ShellJob::Sigttou::kDefault, true},
+      {"continued in the background, SIGTTOU ignored", ShellJob::Sigttou::kIgnored, true},
+  };
+  for (const auto& c : cases) {
+    ShellJob job(ShellJob::Start::kForeground, c.sigttou);
+    ASSERT_GT(job.tool(), 0) << c.name;
+    ASSERT_TRUE(job.waitForRawMode()) << c.name;
+    job.send(SIGSTOP);
+    int value = 0;
+    ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+    ASSERT_TRUE(job.takeTerminalBack()) << c.name;
+    const termios shellMode = shellsOwnMode(job.modeBefore());
+    job.setMode(shellMode);
+    if (c.continuedFirst) {
+      job.send(SIGCONT);
+      if (c.sigttou == ShellJob::Sigttou::kDefault) {
+        ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+        EXPECT_EQ(value, SIGTTOU) << c.name << ": " << signalName(value);
+      } else {
+        ASSERT_EQ(job.nextReport(&value, 0.3), 0) << c.name << ": stopped or ended";
+        job.send(SIGTSTP);
+        ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+        EXPECT_EQ(value, SIGTSTP) << c.name << ": " << signalName(value);
+      }
+      EXPECT_TRUE(sameMode(job.mode(), shellMode)) << c.name << ": changed in the background";
+    }
+    job.send(SIGTERM);
+    job.send(SIGCONT);
+    ASSERT_EQ(job.nextReport(&value, 10), 'X') << c.name;
+    EXPECT_TRUE(WIFSIGNALED(value) && WTERMSIG(value) == SIGTERM) << c.name << ": " << value;
+    EXPECT_TRUE(sameMode(job.mode(), shellMode)) << c.name << ": the shell's mode overwritten";
+  }
+}
+
+// Stopped at the wait, the tool waits again once the shell's fg has given it
+// the terminal and continued it: in raw mode, one key ends the wait unechoed,
+// and the terminal gets back the mode it had when the wait came back.
+// - SIGTSTP from another program (Ctrl+Z is a plain key in raw mode) stops
+//   the tool with the terminal's mode restored; a bg before the fg stops it
+//   again by SIGTTOU, changing nothing.
+// - SIGSTOP stops it in raw mode. A shell that then sets its own mode gets
+//   that mode back in the end; one that leaves the terminal as it is (still
+//   in the wait's raw mode) gets the mode from before the wait.
+TEST(KeyWaitTest, AStoppedWaitWaitsAgainAfterFg) {
+  const struct {
+    const char* name;
+    int stop;
+    bool shellSetsItsMode;
+    bool backgroundFirst;  // a bg before the fg
+  } cases[] = {
+      {"SIGTSTP, fg", SIGTSTP, true, false},
+      {"SIGTSTP, bg, fg", SIGTSTP, true, true},
+      {"SIGSTOP, the shell's mode, fg", SIGSTOP, true, false},
+      {"SIGSTOP, the terminal left raw, fg", SIGSTOP, false, false},
+  };
+  for (const auto& c : cases) {
+    ShellJob job(ShellJob::Start::kForeground);
+    ASSERT_GT(job.tool(), 0) << c.name;
+    ASSERT_TRUE(job.waitForRawMode()) << c.name;
+    job.send(c.stop);
+    int value = 0;
+    ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+    EXPECT_EQ(value, c.stop) << c.name << ": " << signalName(value);
+    if (c.stop == SIGTSTP) {
+      EXPECT_TRUE(sameMode(job.mode(), job.modeBefore())) << c.name << ": stopped in raw mode";
+    }
+    ASSERT_TRUE(job.takeTerminalBack()) << c.name;
+    const termios shellMode = c.shellSetsItsMode ? shellsOwnMode(job.modeBefore()) : job.mode();
+    job.setMode(shellMode);
+    if (c.backgroundFirst) {
+      job.send(SIGCONT);
+      ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+      EXPECT_EQ(value, SIGTTOU) << c.name << ": " << signalName(value);
+      EXPECT_TRUE(sameMode(job.mode(), shellMode)) << c.name << ": changed in the background";
+    }
+    ASSERT_TRUE(job.giveTerminalToTheTool()) << c.name;
+    job.send(SIGCONT);
+    ASSERT_TRUE(job.waitForRawMode()) << c.name << ": not in raw mode again";
+    job.drainOutput(50);
+    const size_t shown = job.output().size();
+    job.type("k");
+    ASSERT_EQ(job.nextReport(&value, 10), 'X') << c.name;
+    EXPECT_TRUE(WIFEXITED(value) && WEXITSTATUS(value) == 1) << c.name << ": " << value;
+    job.drainOutput(50);
+    EXPECT_EQ(job.output().substr(shown), "") << c.name << ": echoed";
+    const termios& expected = c.shellSetsItsMode ? shellMode : job.modeBefore();
+    EXPECT_TRUE(sameMode(job.mode(), expected)) << c.name << ": not the mode the wait came back to";
+  }
+}
+
+// In the background the tool leaves the terminal's mode alone, even with
+// SIGTTOU ignored, when the system would let it change the mode: it stops
+// by SIGTTOU, or with SIGTTOU ignored waits, running, for the foreground.
+// The shell's fg brings it to the wait, in raw mode, and the terminal gets
+// back the mode it had at fg.
+TEST(KeyWaitTest, InTheBackgroundTheWaitLeavesTheTerminalAlone) {
+  const struct {
+    const char* name;
+    ShellJob::Sigttou sigttou;
+    bool stops;
+  } cases[] = {
+      {"SIGTTOU at its default", ShellJob::Sigttou::kDefault, true},
+      {"SIGTTOU ignored", ShellJob::Sigttou::kIgnored, false},
+  };
+  for (const auto& c : cases) {
+    ShellJob job(ShellJob::Start::kBackground, c.sigttou);
+    ASSERT_GT(job.tool(), 0) << c.name;
+    int value = 0;
+    if (c.stops) {
+      ASSERT_EQ(job.nextReport(&value, 10), 'S') << c.name;
+      EXPECT_EQ(value, SIGTTOU) << c.name << ": " << signalName(value);
+    } else {
+      ASSERT_EQ(job.nextReport(&value, 0.5), 0) << c.name << ": stopped or ended";
+    }
+    EXPECT_TRUE(sameMode(job.mode(), job.modeBefore())) << c.name << ": changed in the background";
+    const termios shellMode = shellsOwnMode(job.modeBefore());
+    job.setMode(shellMode);
+    ASSERT_TRUE(job.giveTerminalToTheTool()) << c.name;
+    job.send(SIGCONT);
+    ASSERT_TRUE(job.waitForRawMode()) << c.name << ": no raw mode after fg";
+    job.type("k");
+    ASSERT_EQ(job.nextReport(&value, 10), 'X') << c.name;
+    EXPECT_TRUE(WIFEXITED(value) && WEXITSTATUS(value) == 1) << c.name << ": " << value;
+    EXPECT_TRUE(sameMode(job.mode(), shellMode)) << c.name << ": not the mode at fg";
+  }
 }
 
 TEST(KeyWaitTest, WithoutATerminalTheWaitReturnsAtOnce) {
