@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -763,6 +764,83 @@ TEST(KeyWaitTest, InTheBackgroundTheWaitLeavesTheTerminalAlone) {
     EXPECT_TRUE(WIFEXITED(value) && WEXITSTATUS(value) == 1) << c.name << ": " << value;
     EXPECT_TRUE(sameMode(job.mode(), shellMode)) << c.name << ": not the mode at fg";
   }
+}
+
+// In the background of an orphaned process group (`(tarvik missing.mp &)`
+// from a shell), which no shell can bring to the foreground and which the
+// system does not let stop, the wait ends at once and leaves the terminal
+// alone. The test adopts the tool once its parent, the only other member
+// of its group, has gone; the session leader stands for the shell.
+TEST(KeyWaitTest, InAnOrphanedProcessGroupTheWaitEndsAtOnce) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ::tcgetattr(slave, &before);
+  int reports[2];
+  ASSERT_EQ(::pipe(reports), 0);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  test::TempDir dir;
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+      ::setpgid(0, 0);
+      const pid_t self = ::getpid();
+      const pid_t tool = ::fork();
+      if (tool == 0) {
+        while (::getppid() == self) ::usleep(1000);  // until adopted: orphaned
+        for (const int signal : endingSignals()) (void)::signal(signal, SIG_DFL);
+        for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+          (void)::signal(signal, SIG_DFL);
+        }
+        leaveFaultSignalsToTheTool();
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        const std::string path = test::toolPath();
+        ::execl(path.c_str(), path.c_str(), "missing.mp", static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      [[maybe_unused]] const ssize_t n = ::write(reports[1], &tool, sizeof tool);
+      ::_exit(0);
+    }
+    ::waitpid(parent, nullptr, 0);
+    for (;;) ::pause();
+  }
+  ::close(reports[1]);
+  pid_t tool = 0;
+  const bool reported = ::read(reports[0], &tool, sizeof tool) == sizeof tool;
+  int status = 0;
+  bool ended = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (reported && !ended && Clock::now() < deadline) {
+    struct pollfd output {};
+    output.fd = master;
+    output.events = POLLIN;
+    char drained[256];
+    while (::poll(&output, 1, 0) > 0 && ::read(master, drained, sizeof drained) > 0) {
+    }
+    ended = ::waitpid(tool, &status, WNOHANG) == tool;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (reported && !ended) {
+    ::kill(tool, SIGKILL);
+    ::waitpid(tool, nullptr, 0);
+  }
+  termios after{};
+  ::tcgetattr(slave, &after);
+  ::kill(shell, SIGKILL);
+  ::waitpid(shell, nullptr, 0);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  for (const int fd : {master, slave, reports[0]}) ::close(fd);
+  ASSERT_TRUE(reported);
+  ASSERT_TRUE(ended) << "still waiting";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+  EXPECT_TRUE(sameMode(after, before));
 }
 
 TEST(KeyWaitTest, WithoutATerminalTheWaitReturnsAtOnce) {
