@@ -335,7 +335,7 @@ TEST(KeyWaitTest, BytesOfOneKeyMayArriveApart) {
       ASSERT_TRUE(run.waitForRawMode()) << c.name;
       const auto typed = Clock::now();
       run.type(c.first);
-      // The pause counts from the tool's read of the first bytes, at the latest.
+      // The pause starts once the tool has read the first bytes.
       ASSERT_TRUE(run.waitUntilRead()) << c.name;
       std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
       run.type(c.then);
