@@ -34,6 +34,13 @@ bool standardOutputIsTerminal();
 // sends several bytes is consumed whole. A key typed before the call ends the
 // wait at once. The terminal's mode is restored before returning. Returns at
 // once when the process has no terminal.
+//
+// Where the terminal has job control, the wait changes the terminal's mode
+// and reads keys only while the process is in the terminal's foreground:
+// stopped (SIGTSTP), it first restores the mode; in the background it stops
+// as a job that sets the terminal's mode does, or waits for the foreground;
+// back in the foreground it takes the terminal's mode afresh as the one to
+// restore and waits again.
 void waitForKeyPress();
 
 }  // namespace tarvik

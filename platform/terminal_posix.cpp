@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 #include "platform/key_sequence.h"
@@ -16,10 +18,17 @@
 namespace tarvik {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How long the bytes of one key may trail its first byte. Terminals send an
 // escape sequence in one write, so its bytes arrive together; a lone Escape
 // or a sequence cut short is over when nothing more comes within this time.
 constexpr int kKeySequenceGapMs = 50;
+
+// How often a wait in the background looks whether it has come to the
+// foreground. A shell's fg also sends SIGCONT, which wakes the wait at once;
+// this catches a terminal handed over without one.
+constexpr int kForegroundCheckMs = 100;
 
 // The catchable signals whose default action ends the process: during the
 // wait they restore the terminal first. Sent by another program, or SIGHUP
@@ -40,147 +49,342 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
-// The terminal and the mode to put back, for the signal handler. Written
-// before the handler is installed, only read while it is.
+// The wait's state that its signal handlers share. The wait writes
+// gSavedMode only while gRawModeSet is 0, and a handler reads it only while
+// gRawModeSet is 1, so a handler never sees it half written.
 int gTerminalFd = -1;
 struct termios gSavedMode {};
+volatile std::sig_atomic_t gRawModeSet = 0;  // the terminal may be in the wait's raw mode
+// SIGTSTP sets the request and SIGCONT clears it, as a SIGCONT discards a
+// pending stop; SIGCONT also counts itself.
+std::atomic<bool> gStopRequested{false};
+std::atomic<unsigned> gContinueCount{0};
+int gWakeFd = -1;  // the write end of the wait's self-pipe
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
+              "the signal handlers use these atomics");
+
+bool inForeground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
 
 // Puts the saved mode back and lets the signal take its default action, so
 // that whoever sent it still sees the process ended by it: SA_RESETHAND has
 // restored the default on entry, and the signal raised again ends the process
 // as soon as it is no longer blocked, when the handler returns at the latest.
 // The mode is put back only while the tool's process group is the
-// terminal's foreground one: a background job, stopped by SIGTTOU when it
-// tried to switch to raw mode, has changed nothing, and the terminal's mode
-// then belongs to the shell. Every signal is blocked during the handler,
-// SIGTTOU included, so that tcsetattr can never stop the process here
-// (a job sent to the background between the test and the call).
-// Only async-signal-safe calls here.
+// terminal's foreground one: in the background the terminal's mode belongs
+// to the shell, whatever the wait set before the job was stopped and sent
+// there. Every signal is blocked during the handler, SIGTTOU included, so
+// that tcsetattr can never stop the process here (a job sent to the
+// background between the test and the call). Only async-signal-safe calls.
 extern "C" void restoreModeAndResignal(int signalNumber) {
-  if (::tcgetpgrp(gTerminalFd) == ::getpgrp()) ::tcsetattr(gTerminalFd, TCSANOW, &gSavedMode);
+  if (gRawModeSet != 0 && inForeground(gTerminalFd)) {
+    ::tcsetattr(gTerminalFd, TCSANOW, &gSavedMode);
+  }
   (void)::raise(signalNumber);
 }
 
-// While the object lives, each catchable signal whose default action ends
-// the process, and whose action is still that default, restores `mode` on
-// `fd` before ending the process. Signals that were ignored stay ignored
-// (nohup, a background job), and a handler that the process was given
-// stays. Puts the previous actions back on destruction.
-class RestoreModeOnSignal final {
+// SIGTSTP and SIGCONT, noted for the wait's loop, which acts on them outside
+// the handler; the byte on the self-pipe wakes its poll.
+extern "C" void noteJobControlSignal(int signalNumber) {
+  const int savedErrno = errno;
+  if (signalNumber == SIGCONT) {
+    gStopRequested.store(false);
+    gContinueCount.fetch_add(1);
+  } else {
+    gStopRequested.store(true);
+  }
+  const char byte = 0;
+  // A pipe already full wakes the poll as well.
+  [[maybe_unused]] const ssize_t written = ::write(gWakeFd, &byte, 1);
+  errno = savedErrno;
+}
+
+bool sameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// `mode` with echo, line editing and the signal keys off: every key reaches
+// the wait as it is typed, Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q and CR included.
+struct termios rawModeOf(const struct termios& mode) {
+  struct termios raw = mode;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// True when `signalNumber` has its default action and is not blocked.
+bool takesDefaultAction(int signalNumber) {
+  struct sigaction action {};
+  sigset_t blocked;
+  return ::sigaction(signalNumber, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+         action.sa_handler == SIG_DFL && ::sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 &&
+         sigismember(&blocked, signalNumber) == 0;
+}
+
+// Puts the saved mode back, in the foreground only: in the background the
+// terminal's mode is the shell's, and the wait takes it afresh if it comes
+// back to the foreground.
+void leaveRawMode(int fd) {
+  if (gRawModeSet == 0 || !inForeground(fd)) return;
+  ::tcsetattr(fd, TCSANOW, &gSavedMode);
+  gRawModeSet = 0;
+}
+
+// Restores the mode, in the foreground, and stops the tool by SIGTSTP's
+// default action, so that the shell sees it stopped by SIGTSTP. Returns once continued, or at
+// once in an orphaned process group, where the system discards the stop.
+void suspend(int fd) {
+  leaveRawMode(fd);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  struct sigaction caught {};
+  if (::sigaction(SIGTSTP, &byDefault, &caught) != 0) return;
+  // Unblocked, so delivered before raise returns.
+  (void)::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &caught, nullptr);
+}
+
+// A pipe whose write end the signal handlers write a byte into, so that a
+// signal wakes the wait's poll however soon after the wait's last look at
+// the signal state it comes. Both ends are non-blocking. Without descriptors
+// to spare, both ends are -1: poll then skips it, and a signal still
+// interrupts the poll.
+class WakePipe final {
  public:
-  RestoreModeOnSignal(int fd, const struct termios& mode) {
-    gTerminalFd = fd;
-    gSavedMode = mode;
-    for (const int signalNumber : kEndingSignals) install(signalNumber);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-      install(signalNumber);
+  WakePipe() {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    for (const int end : ends) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     }
-#endif
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
   }
-  ~RestoreModeOnSignal() {
-    for (size_t i = 0; i < count_; ++i) ::sigaction(numbers_[i], &previous_[i], nullptr);
+  ~WakePipe() {
+    if (readEnd_ < 0) return;
+    ::close(readEnd_);
+    ::close(writeEnd_);
   }
-  RestoreModeOnSignal(const RestoreModeOnSignal&) = delete;
-  RestoreModeOnSignal& operator=(const RestoreModeOnSignal&) = delete;
+  WakePipe(const WakePipe&) = delete;
+  WakePipe& operator=(const WakePipe&) = delete;
+
+  int readEnd() const { return readEnd_; }
+  int writeEnd() const { return writeEnd_; }
+
+  void drain() const {
+    char bytes[64];
+    while (::read(readEnd_, bytes, sizeof bytes) > 0) {
+    }
+  }
+
+ private:
+  int readEnd_ = -1;
+  int writeEnd_ = -1;
+};
+
+// Signal actions set for the life of the object; the previous ones are put
+// back on destruction, in reverse order.
+class SignalActions final {
+ public:
+  SignalActions() = default;
+  ~SignalActions() {
+    for (size_t i = count_; i > 0; --i) ::sigaction(numbers_[i - 1], &previous_[i - 1], nullptr);
+  }
+  SignalActions(const SignalActions&) = delete;
+  SignalActions& operator=(const SignalActions&) = delete;
+
+  // Gives `signalNumber` the handler `handler`, run with `flags` and every
+  // signal blocked, where its action is the default one or `always`: a
+  // signal that was ignored stays ignored (nohup, a background job), and a
+  // handler that the process was given stays. True when it was set.
+  bool set(int signalNumber, void (*handler)(int), int flags, bool always = false) {
+    if (count_ == kMaxSignals) return false;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigfillset(&action.sa_mask);
+    struct sigaction& previous = previous_[count_];
+    if (::sigaction(signalNumber, nullptr, &previous) != 0) return false;
+    const bool byDefault = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+    if ((!byDefault && !always) || ::sigaction(signalNumber, &action, nullptr) != 0) return false;
+    numbers_[count_++] = signalNumber;
+    return true;
+  }
 
  private:
   // More than the signals of any system (Linux has 64).
   static constexpr size_t kMaxSignals = 128;
-
-  void install(int signalNumber) {
-    if (count_ == kMaxSignals) return;
-    struct sigaction restore {};
-    restore.sa_handler = restoreModeAndResignal;
-    restore.sa_flags = SA_RESETHAND;
-    sigfillset(&restore.sa_mask);
-    struct sigaction& previous = previous_[count_];
-    if (::sigaction(signalNumber, nullptr, &previous) == 0 &&
-        (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL &&
-        ::sigaction(signalNumber, &restore, nullptr) == 0) {
-      numbers_[count_++] = signalNumber;
-    }
-  }
 
   std::array<int, kMaxSignals> numbers_{};
   std::array<struct sigaction, kMaxSignals> previous_{};
   size_t count_ = 0;
 };
 
-// Puts the terminal in raw mode for the life of the object and restores the
-// mode it found on every way out, a signal from another program included.
-// Both switches take effect at once (TCSANOW): flushing would throw away
-// keys typed ahead, which belong to the wait or to the shell.
-class RawMode final {
+// The wait for one key press on the terminal `fd`, under job control. The
+// terminal is in the wait's raw mode, and keys are read, only while the
+// tool's process group is the terminal's foreground one. Each pass of the
+// loop first brings the terminal in line with where the job stands
+// (settle), then polls the terminal and the self-pipe:
+// - in the foreground, the wait enters raw mode, taking the mode it finds
+//   as the one to restore; after a SIGCONT it takes the mode afresh unless
+//   the terminal is still in the wait's raw mode;
+// - SIGTSTP restores that mode, while in the foreground, and stops the tool
+//   as SIGTSTP would have;
+// - in the background it changes nothing: it stops as job control stops a
+//   job that sets the terminal's mode (SIGTTOU), or, with SIGTTOU ignored or
+//   blocked, waits for the foreground;
+// - it ends when the terminal goes away, and in the background of an
+//   orphaned process group, which no shell can bring to the foreground.
+// The saved mode is put back on destruction, in the foreground only. Only
+// one wait lives at a time (its handlers share the state above).
+class KeyWait final {
  public:
-  explicit RawMode(int fd) : fd_(fd) {
-    if (::tcgetattr(fd_, &saved_) != 0) return;
-    // Before the switch, so that no signal finds raw mode without a way back.
-    onSignal_.emplace(fd_, saved_);
-    struct termios raw = saved_;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
-    // Ctrl+S and Ctrl+Q are keys too, and CR arrives as it is typed.
-    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  explicit KeyWait(int fd) : fd_(fd) {
+    gTerminalFd = fd;
+    gRawModeSet = 0;
+    gStopRequested.store(false);
+    gWakeFd = wake_.writeEnd();
+    continuesSeen_ = gContinueCount.load();
+    stoppedBySigttou_ = takesDefaultAction(SIGTTOU);
+    for (const int signalNumber : kEndingSignals) {
+      actions_.set(signalNumber, restoreModeAndResignal, SA_RESETHAND);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+      actions_.set(signalNumber, restoreModeAndResignal, SA_RESETHAND);
+    }
+#endif
+    actions_.set(SIGTSTP, noteJobControlSignal, SA_RESTART);
+    // Whatever its action: a process continues on SIGCONT even when it
+    // ignores it, so catching it changes nothing but what the wait learns.
+    actions_.set(SIGCONT, noteJobControlSignal, SA_RESTART, true);
   }
-  // The signal handlers go after the mode is back (onSignal_ is destroyed
-  // after this body).
-  ~RawMode() {
-    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  // The handlers go after the mode is back (actions_ is destroyed after this
+  // body), and the pipe after the handlers.
+  ~KeyWait() {
+    leaveRawMode(fd_);
   }
-  RawMode(const RawMode&) = delete;
-  RawMode& operator=(const RawMode&) = delete;
+  KeyWait(const KeyWait&) = delete;
+  KeyWait& operator=(const KeyWait&) = delete;
 
-  bool active() const { return active_; }
+  // Takes the bytes of one key press from the terminal, one byte at a time,
+  // so that nothing typed after it leaves the queue. keyPressLength answers
+  // at kMaxKeyPressBytes at the latest, so the buffer cannot overflow.
+  void readOneKeyPress() {
+    std::array<char, kMaxKeyPressBytes> bytes{};
+    size_t count = 0;
+    if (!nextByte(std::nullopt, &bytes[count])) return;  // the wait itself
+    ++count;
+    while (keyPressLength({bytes.data(), count}) == 0) {
+      const Clock::time_point gapEnds = Clock::now() + std::chrono::milliseconds(kKeySequenceGapMs);
+      if (!nextByte(gapEnds, &bytes[count])) return;
+      ++count;
+    }
+  }
 
  private:
+  enum class Standing { kRaw, kBackground, kGone };
+
+  // Reads one byte into `*byte` in raw mode, in the foreground, by
+  // `deadline` if one is given. False when the deadline passes first or the
+  // terminal can no longer be read.
+  bool nextByte(std::optional<Clock::time_point> deadline, char* byte) {
+    for (;;) {
+      const Standing standing = settle();
+      if (standing == Standing::kGone) return false;
+      int timeoutMs = standing == Standing::kBackground ? kForegroundCheckMs : -1;
+      bool deadlinePassed = false;
+      if (deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        deadlinePassed = left <= 0;
+        if (deadlinePassed) {
+          timeoutMs = 0;  // a byte already there still counts
+        } else if (timeoutMs < 0 || left < timeoutMs) {
+          timeoutMs = static_cast<int>(left);
+        }
+      }
+      std::array<struct pollfd, 2> ready{};
+      ready[0].fd = fd_;
+      // In the background, only a hang-up: the input is the shell's.
+      ready[0].events = standing == Standing::kRaw ? POLLIN : 0;
+      ready[1].fd = wake_.readEnd();
+      ready[1].events = POLLIN;
+      const int n = ::poll(ready.data(), ready.size(), timeoutMs);
+      if (n < 0 && errno != EINTR) return false;
+      if ((ready[1].revents & POLLIN) != 0) wake_.drain();
+      if ((ready[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      if ((ready[0].revents & POLLIN) != 0) {
+        const ssize_t got = ::read(fd_, byte, 1);
+        if (got == 1) return true;
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+      }
+      if (n == 0 && deadlinePassed) return false;
+    }
+  }
+
+  // Acts on a stop request, then brings the terminal's mode in line with
+  // where the job stands, stopping while job control would have it stopped.
+  Standing settle() {
+    if (gStopRequested.exchange(false)) suspend(fd_);
+    for (;;) {
+      const unsigned continues = gContinueCount.load();
+      const bool continued = continues != continuesSeen_;
+      continuesSeen_ = continues;
+      const pid_t foreground = ::tcgetpgrp(fd_);
+      // Hung up, or no longer the controlling terminal.
+      if (foreground == -1) return Standing::kGone;
+      if (foreground == ::getpgrp()) {
+        if (gRawModeSet != 0 && !continued) return Standing::kRaw;
+        return enterRawMode() ? Standing::kRaw : Standing::kGone;
+      }
+      if (!stoppedBySigttou_) return Standing::kBackground;
+      if (!stopAsBackgroundJob()) return Standing::kGone;
+    }
+  }
+
+  // Takes the terminal's mode as the one to restore and enters raw mode,
+  // unless the terminal is still in the raw mode the wait set. False when
+  // the terminal refuses either.
+  bool enterRawMode() {
+    struct termios current {};
+    if (::tcgetattr(fd_, &current) != 0) return false;
+    if (gRawModeSet != 0 && sameMode(current, raw_)) return true;
+    gRawModeSet = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gSavedMode = current;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gRawModeSet = 1;  // before the switch, so that no signal finds raw mode without a way back
+    raw_ = rawModeOf(current);
+    // At once (TCSANOW): flushing would throw away keys typed ahead, which
+    // belong to the wait or to the shell.
+    if (::tcsetattr(fd_, TCSANOW, &raw_) == 0) return true;
+    gRawModeSet = 0;
+    return false;
+  }
+
+  // Stops the tool's process group by SIGTTOU, as the system does when a
+  // background job sets the terminal's mode. Returns once continued (the
+  // SIGCONT handler has run by then), or false at once when the stop was
+  // discarded: the group is orphaned.
+  static bool stopAsBackgroundJob() {
+    const unsigned before = gContinueCount.load();
+    (void)::kill(0, SIGTTOU);
+    return gContinueCount.load() != before;
+  }
+
   const int fd_;
-  struct termios saved_ {};
-  std::optional<RestoreModeOnSignal> onSignal_;
-  bool active_ = false;
+  WakePipe wake_;
+  SignalActions actions_;
+  struct termios raw_ {};  // the raw mode last set, while gRawModeSet is 1
+  unsigned continuesSeen_ = 0;
+  bool stoppedBySigttou_ = false;
 };
-
-// Blocks until one byte arrives and stores it in `*byte`. Returns false on
-// an error or hang-up.
-bool readByte(int fd, char* byte) {
-  for (;;) {
-    const ssize_t n = ::read(fd, byte, 1);
-    if (n == 1) return true;
-    if (n == 0 || errno != EINTR) return false;
-  }
-}
-
-// True when a byte can be read within `ms` milliseconds.
-bool byteArrivesWithin(int fd, int ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    struct pollfd ready {};
-    ready.fd = fd;
-    ready.events = POLLIN;
-    const int n = ::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (n > 0) return (ready.revents & POLLIN) != 0;
-    if (n == 0 || errno != EINTR) return false;
-  }
-}
-
-// Takes the bytes of one key press from the terminal, one byte at a time, so
-// that nothing typed after it leaves the queue. keyPressLength answers at
-// kMaxKeyPressBytes at the latest, so the buffer cannot overflow.
-void readOneKeyPress(int fd) {
-  std::array<char, kMaxKeyPressBytes> bytes{};
-  size_t count = 0;
-  if (!readByte(fd, &bytes[count])) return;  // the wait itself
-  ++count;
-  while (keyPressLength({bytes.data(), count}) == 0) {
-    if (!byteArrivesWithin(fd, kKeySequenceGapMs) || !readByte(fd, &bytes[count])) return;
-    ++count;
-  }
-}
 
 }  // namespace
 
@@ -195,11 +399,13 @@ ConsoleState consoleState() {
 }
 
 void waitForKeyPress() {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that a byte another reader took first sends the wait
+  // back to its poll, where signals are seen, rather than into a read.
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;  // no controlling terminal: nobody to wait for
   {
-    const RawMode raw(fd);
-    if (raw.active()) readOneKeyPress(fd);
+    KeyWait wait(fd);
+    wait.readOneKeyPress();
   }
   ::close(fd);
 }
