@@ -71,6 +71,10 @@ class OutputFile : public ByteSink {
   // reads it that could not read the input. Set-id and sticky bits are
   // never given.
   //
+  // Where the system can (Linux), the new file's disk blocks are reserved
+  // ahead of the writes, the input's size at first; commit() gives back
+  // what the output did not fill.
+  //
   // Written in place instead, truncated, as a plain open for writing would:
   // an existing output that is not a regular file (a device, a pipe), and an
   // existing output in a folder that refuses a new file.

@@ -197,7 +197,8 @@ class PosixOutputFile final : public OutputFile {
         name_(std::move(name)),
         ownName_(std::move(ownName)),
         regular_(regular),
-        replaces_(replaces) {
+        replaces_(replaces),
+        reserving_(regular && way != Way::InPlace) {
     if (way_ == Way::Named) removeOnSignal_ = std::make_unique<RemoveOnSignal>(folder_, ownName_);
   }
   ~PosixOutputFile() override {
@@ -212,6 +213,7 @@ class PosixOutputFile final : public OutputFile {
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
   bool write(const char* data, size_t size) override {
+    reserve(written_ + static_cast<off_t>(size));
     const size_t written = writeAll(fd_, data, size);
     written_ += static_cast<off_t>(written);
     return written == size;
@@ -234,20 +236,28 @@ class PosixOutputFile final : public OutputFile {
     return renamed;
   }
 
-  // Reserves the blocks of `size` bytes ahead of the writes, where the
-  // system can: ext4 then allocates no block page by page as it writes, and
-  // lays the file out in large pieces. What is reserved past the length
-  // written goes at commit(). A reservation that fails for want of room
-  // gives back what it got at once, so that the run does not hold the
-  // disk's last free space while it writes.
-  void reserve(off_t size) {
+  // Makes sure the blocks up to `end` are reserved, where the system can:
+  // ext4 then allocates no block page by page as it writes, lays the file
+  // out in large pieces, and has no blocks left to allocate when the rename
+  // replaces an older output (which makes it start writing the new file
+  // back at once). create() reserves the map's size, about an output's
+  // length; a write that reaches past what is reserved reserves up to its
+  // own end. What is reserved past the length written goes at commit(). A
+  // reservation that fails for want of room gives back what it got at once
+  // and ends them, so that the run does not hold the disk's last free space
+  // while it writes.
+  void reserve(off_t end) {
 #if defined(__linux__)
-    if (size <= 0 || !regular_) return;
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return;
+    if (!reserving_ || end <= reservedTo_) return;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reservedTo_, end - reservedTo_) == 0) {
+      reservedTo_ = end;
+      return;
+    }
+    reserving_ = false;
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && info.st_blocks > 0) cutAtWrittenLength();
 #else
-    (void)size;
+    (void)end;
 #endif
   }
 
@@ -292,6 +302,8 @@ class PosixOutputFile final : public OutputFile {
   const bool regular_;
   const bool replaces_;
   off_t written_ = 0;
+  off_t reservedTo_ = 0;    // the blocks up to here are reserved
+  bool reserving_ = false;  // a regular file whose reservations succeed
   std::unique_ptr<RemoveOnSignal> removeOnSignal_;
 };
 
