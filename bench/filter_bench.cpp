@@ -73,7 +73,8 @@ void BM_FilterLine(benchmark::State& state) {
     at += length;
   }
   for (auto _ : state) {
-    LineFilter filter(RunOptions{true, 0x0C00});
+    std::string scratch;
+    LineFilter filter(RunOptions{true, 0x0C00}, scratch);
     size_t total = 0;
     for (const std::string_view piece : pieces) total += filter.filterLine(piece).size();
     benchmark::DoNotOptimize(total);

@@ -17,10 +17,16 @@ class AlignedBuffer final {
  public:
   static constexpr size_t kAlignment = 4096;
 
-  // REQUIRES: size > 0.
+  // REQUIRES: size > 0. Throws std::bad_alloc when the memory cannot be
+  // had. (It asks without exceptions and throws itself, so that a memory
+  // checker that ends the program on a failed allocation that may throw
+  // lets this one fail.)
   explicit AlignedBuffer(size_t size)
-      : data_(static_cast<char*>(::operator new (size, std::align_val_t{kAlignment}))),
-        size_(size) {}
+      : data_(static_cast<char*>(
+            ::operator new (size, std::align_val_t{kAlignment}, std::nothrow))),
+        size_(size) {
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
   ~AlignedBuffer() { ::operator delete (data_, std::align_val_t{kAlignment}); }
   AlignedBuffer(const AlignedBuffer&) = delete;
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;

@@ -6,7 +6,11 @@
 #define TARVIK_CONVERT_CONVERSION_H_
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
+#include "convert/piece_reader.h"
+#include "convert/text_writer.h"
 #include "mapfilter/run_options.h"
 #include "platform/byte_stream.h"
 
@@ -16,17 +20,39 @@ namespace tarvik {
 enum class ConversionOutcome { Done, ReadFailed, WriteFailed };
 
 // A block of 256 KiB is likely still in the processor's cache when the scan
-// reads it after the copy from the page cache; on real maps it ran faster
-// than larger blocks and as fast as smaller ones, which take more reads. The
-// peak resident size stays near 2 MiB: the block, the writer's buffer and
-// the program.
+// reads it after the copy from the page cache. The peak resident size stays
+// near 2 MiB: the block, the writer's buffer and the program.
 inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 
-// Converts all of `input` into `output`, reading blocks of up to
-// `blockSize` (> 0) bytes on the caller's thread. Reads nothing after a
-// 0x1A byte, which ends the input. On Done everything has been handed to
-// `output`. On ReadFailed the pieces completed before the error have been
-// written; on WriteFailed the output holds some prefix of the result.
+// Owns the buffers of a conversion (the reader's block, the writer's
+// buffer, the filter's scratch), allocated once, up front, so that a run
+// can know it has the memory before it opens a file; a conversion then
+// allocates nothing.
+class Converter final {
+ public:
+  // A converter that reads blocks of up to `blockSize` (> 0) bytes. Returns
+  // null when the memory cannot be had (no exception escapes).
+  static std::unique_ptr<Converter> create(size_t blockSize = kDefaultBlockSize);
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of `input` into `output`, on the caller's thread. Reads
+  // nothing after a 0x1A byte, which ends the input. On Done everything has
+  // been handed to `output`. On ReadFailed the pieces completed before the
+  // error have been written; on WriteFailed the output holds some prefix of
+  // the result. A converter may convert any number of maps, one at a time.
+  ConversionOutcome convert(ByteSource& input, ByteSink& output, const RunOptions& options);
+
+ private:
+  explicit Converter(size_t blockSize);
+
+  PieceReader reader_;
+  TextWriter writer_;
+  std::string filterScratch_;
+};
+
+// Converts as Converter::convert does, with a converter of its own; throws
+// std::bad_alloc when the memory cannot be had.
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
                              size_t blockSize = kDefaultBlockSize);
 

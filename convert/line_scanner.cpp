@@ -10,15 +10,14 @@ namespace {
 constexpr uint8_t kLineEndClass = 1;
 constexpr uint8_t kTriggerClass = 2;
 
-// The bytes from `at` on, one at a time.
-template <bool kCopy>
-LineScan scanBytes(const char* at, const char* limit, char* out, bool trigger,
+// The bytes of [begin, limit) from byte `at` on, one at a time.
+LineScan scanBytes(const char* begin, const char* limit, size_t at, bool trigger,
                    const uint8_t* classes) {
-  for (; at < limit; ++at) {
-    const uint8_t byteClass = classes[static_cast<unsigned char>(*at)];
+  const auto size = static_cast<size_t>(limit - begin);
+  for (; at < size; ++at) {
+    const uint8_t byteClass = classes[static_cast<unsigned char>(begin[at])];
     if (byteClass == kLineEndClass) break;
     trigger = trigger || byteClass == kTriggerClass;
-    if constexpr (kCopy) *out++ = *at;
   }
   return {at, trigger};
 }
@@ -54,8 +53,7 @@ LineScanner::LineScanner(std::string_view triggers) {
 // bytes all lie in the plain range, the common step of a coordinate list,
 // passes after one test. The limit is mostly the end of the block read, so
 // few scans take bytes one at a time.
-template <bool kCopy>
-LineScan LineScanner::scanLong(const char* begin, const char* limit, char* out) const {
+LineScan LineScanner::scanLong(const char* begin, const char* limit) const {
   assert(begin <= limit);
   const char* at = begin;
   bool trigger = false;
@@ -69,23 +67,15 @@ LineScan LineScanner::scanLong(const char* begin, const char* limit, char* out) 
     for (; limit - at >= 32; at += 32) {
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-      if constexpr (kCopy) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
-        out += 32;
-      }
       if (_mm_movemask_epi8(_mm_and_si128(plainIn(low), plainIn(high))) == 0xFFFF) continue;
       const uint32_t ends = lineEndBits(low) | lineEndBits(high) << 16;
       const uint32_t marks = triggerBits(low) | triggerBits(high) << 16;
-      if (ends != 0) return endAt(at, ends, marks, trigger);
+      if (ends != 0) return endAt(static_cast<size_t>(at - begin), ends, marks, trigger);
       trigger = trigger || marks != 0;
     }
   }
 #endif
-  return scanBytes<kCopy>(at, limit, out, trigger, classes_.data());
+  return scanBytes(begin, limit, static_cast<size_t>(at - begin), trigger, classes_.data());
 }
-
-template LineScan LineScanner::scanLong<false>(const char*, const char*, char*) const;
-template LineScan LineScanner::scanLong<true>(const char*, const char*, char*) const;
 
 }  // namespace tarvik

@@ -5,10 +5,9 @@
 // A line ends at the first line-end byte: a line feed, a carriage return or
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
-// This is the one place that chooses vector instructions. On x86-64 the scan
-// uses SSE2, which every x86-64 processor has, and compares each byte with
-// the line-end bytes and the triggers. Its first step, one 16-byte vector,
-// is inline in the caller's loop: four lines of a real map in five (Type,
+// On x86-64 the scan uses SSE2, which every x86-64 processor has, and
+// compares each byte with the line-end bytes and the triggers. Its first
+// step, one 16-byte vector, is inline in the caller's loop: four lines of a real map in five (Type,
 // EndLevel, CityIdx, ...) end within it, and so cost no call. A longer line
 // is scanned again from its start, out of line, 32 bytes a step as two
 // vectors with one branch for both; each such step first checks whether all
@@ -38,8 +37,8 @@ namespace tarvik {
 inline constexpr std::string_view kLineEndBytes("\n\r\x1a", 3);
 
 struct LineScan {
-  const char* end;  // the first line-end byte, or the limit if none came first
-  bool trigger;     // whether a trigger byte came before `end`
+  size_t length;  // the bytes before the first line-end byte, or all of them
+  bool trigger;   // whether one of those bytes is a trigger
 };
 
 class LineScanner final {
@@ -50,15 +49,18 @@ class LineScanner final {
 
   // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
   // the range.
+  //
+  // The first 16 bytes as one vector; a line that does not end in them is
+  // scanned again from its start by scanLong().
   LineScan scan(const char* begin, const char* limit) const {
-    return scanWith<false>(begin, limit, nullptr);
-  }
-
-  // As scan(), and copies the bytes before the end found to `out`; it may
-  // copy some after them too. REQUIRES: room at `out` for (limit - begin)
-  // bytes.
-  LineScan scanCopying(const char* begin, const char* limit, char* out) const {
-    return scanWith<true>(begin, limit, out);
+#if defined(TARVIK_LINE_SCANNER_SSE2)
+    if (fewTriggers_ && limit - begin >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+      const uint32_t ends = lineEndBits(bytes);
+      if (ends != 0) return endAt(0, ends, triggerBits(bytes), false);
+    }
+#endif
+    return scanLong(begin, limit);
   }
 
  private:
@@ -67,32 +69,14 @@ class LineScanner final {
   // takes the bytes one at a time.
   static constexpr size_t kFewTriggers = 2;
 
-  // The first 16 bytes as one vector; a line that does not end in them is
-  // scanned again from its start by scanLong(). (Handing on what this step
-  // found instead cost more in the caller's loop, in whole runs on real
-  // maps, than the second look at 16 bytes.)
-  template <bool kCopy>
-  LineScan scanWith(const char* begin, const char* limit, char* out) const {
-#if defined(TARVIK_LINE_SCANNER_SSE2)
-    if (fewTriggers_ && limit - begin >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-      if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      const uint32_t ends = lineEndBits(bytes);
-      if (ends != 0) return endAt(begin, ends, triggerBits(bytes), false);
-    }
-#endif
-    return scanLong<kCopy>(begin, limit, out);
-  }
-
   // The whole scan, out of line.
-  template <bool kCopy>
-  LineScan scanLong(const char* begin, const char* limit, char* out) const;
+  LineScan scanLong(const char* begin, const char* limit) const;
 
   // The end at the lowest bit of `ends` (not 0), for bits counted from
-  // `at`, and whether a bit of `marks` comes before it, or `trigger`.
-  static LineScan endAt(const char* at, uint32_t ends, uint32_t marks, bool trigger) {
+  // byte `at`, and whether a bit of `marks` comes before it, or `trigger`.
+  static LineScan endAt(size_t at, uint32_t ends, uint32_t marks, bool trigger) {
     const int end = std::countr_zero(ends);
-    return {at + end, trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
+    return {at + static_cast<size_t>(end), trigger || (marks & ((uint32_t{1} << end) - 1)) != 0};
   }
 
 #if defined(TARVIK_LINE_SCANNER_SSE2)

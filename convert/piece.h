@@ -1,11 +1,6 @@
-// A line piece: the unit in which a map moves from the reader through the
-// line filter to the writer.
-//
-// A piece is the text of the input, after the text-mode translation (every
-// carriage return dropped), up to and including the next line feed, cut
-// short at kMaxPieceLength bytes or at the end of the input. So a longer
-// line arrives as several pieces, and only the last piece of an input that
-// lacks a final line feed has none.
+// What the piece reader hands to the conversion loop: a view of the next
+// bytes of the input, after the text-mode translation, and whether the
+// line filter may change them.
 #ifndef TARVIK_CONVERT_PIECE_H_
 #define TARVIK_CONVERT_PIECE_H_
 
@@ -14,26 +9,32 @@
 
 namespace tarvik {
 
+// A line longer than this goes to the filter in pieces of this many bytes
+// (counted after the translation), the last with the line feed.
 inline constexpr size_t kMaxPieceLength = 65535;
 
-// A piece as the reader hands it out, with the unchanged lines before it.
 struct Piece {
-  // Whole lines before the piece that the filter may not change, in their
-  // written form: a stretch of CR LF lines in the reader's block, or LF
-  // lines copied with their CR added into the writer's room. Written first,
-  // as they stand.
-  std::string_view unchangedBefore;
-  // The piece as the line filter takes it: no carriage return, at most one
-  // line feed, at its end. Set when `mayChange` is, and whenever `written`
-  // is empty; empty when the reader has only `unchangedBefore` to give.
-  std::string_view text;
-  // The piece as the output gets it when it stays unchanged, where that form
-  // is at hand: a line with its CR LF, or a piece with no line end, as it
-  // lies in the reader's block, or a line that ends in a bare LF, copied
-  // with its CR added. Empty where only `text` holds the piece.
-  std::string_view written;
-  // Whether the line filter, in the state the piece was read for, may
-  // change it or its own state. When false the piece is written unchanged.
+  // How `bytes` end their lines.
+  enum class Form {
+    // The text as the filter takes it: no CR, each line ending in an LF.
+    kText,
+    // Lines that each end in CR LF as they came: already the form the
+    // output takes, which is what the translation makes of the same text
+    // with its CRs dropped. (A piece cut short, with no line end, may be
+    // among them.)
+    kCrLf,
+  };
+
+  // Either one piece, the text of the input up to and including the next
+  // line feed, cut short at kMaxPieceLength bytes or at the end of the
+  // input; or a stretch of such pieces that go out as they are, all in one
+  // form: those the filter may not change, and those it was given and left
+  // as they came.
+  std::string_view bytes;
+  Form form = Form::kText;
+  // Whether the filter, in the state the piece was read for, may change
+  // the piece or its own state; if so, `bytes` is one piece, in kText
+  // form. Bytes that it may not change are written as they are.
   bool mayChange = false;
 };
 

@@ -1,23 +1,167 @@
 #include "convert/piece_reader.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <string_view>
 
 namespace tarvik {
 
-PieceReader::PieceReader(ByteSource& input, TextWriter& writer, size_t blockSize)
-    : input_(input),
-      writer_(writer),
-      blockSize_(std::max<size_t>(blockSize, 1)),
+PieceReader::PieceReader(size_t blockSize)
+    : blockSize_(std::max<size_t>(blockSize, 1)),
       // With reads smaller than a piece, the reads go on after one another
       // until a piece's worth is read, so that a piece read in many small
       // reads is carried once, not once for each.
       block_(kCarryRoom + std::max(blockSize_, kCarryRoom)),
       at_(block_.data() + kCarryRoom),
       end_(at_),
-      scratch_(kMaxPieceLength) {
+      keptFrom_(at_),
+      text_(kMaxPieceLength + 1) {
   for (const LineFilter::Triggers& triggers : LineFilter::allTriggers()) {
     assert(triggers.state == scanners_.size());
     scanners_.emplace_back(triggers.bytes);
+  }
+}
+
+void PieceReader::start(ByteSource& input) {
+  input_ = &input;
+  at_ = end_ = block_.data() + kCarryRoom;
+  ended_ = failed_ = false;
+  keptFrom_ = at_;
+  kept_ = 0;
+  pieceOut_ = false;
+}
+
+bool PieceReader::next(const LineFilter::Triggers& triggers, Piece* piece) {
+  assert(input_ != nullptr && triggers.state < scanners_.size() && !pieceOut_);
+  const LineScanner& scanner = scanners_[triggers.state];
+  // Before a read, which may move what the block holds, the kept stretch
+  // goes out.
+  while (!cut(scanner, piece) && !handOutKept(piece)) {
+    if (ended_) return false;
+    readBlock();
+  }
+  return true;
+}
+
+void PieceReader::keep() {
+  assert(pieceOut_);
+  pieceOut_ = false;
+  if (kept_ == 0) {
+    keptFrom_ = pieceAt_;
+    keptForm_ = pieceForm_;
+  }
+  kept_ += pieceSize_;
+}
+
+bool PieceReader::replace(Piece* before) {
+  assert(pieceOut_);
+  pieceOut_ = false;
+  return handOutKept(before);
+}
+
+bool PieceReader::handOutKept(Piece* piece) {
+  if (kept_ == 0) return false;
+  *piece = {std::string_view(keptFrom_, kept_), keptForm_, false};
+  kept_ = 0;
+  return true;
+}
+
+bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
+  for (;;) {
+    if (kept_ >= kKeptLimit) return handOutKept(piece);
+    Line line = scanAt(scanner, at_, end_);
+    if (line.end == End::kUnsure) line = applyRules(scanner, line);
+    if (line.end == End::kNone) return false;
+    const Piece::Form form = line.end == End::kCrLf ? Piece::Form::kCrLf : Piece::Form::kText;
+    const bool hasEnd = line.end != End::kCut;
+    // A line that ends otherwise than the kept ones starts a stretch of its
+    // own: they go out first.
+    if (kept_ > 0 && hasEnd && form != keptForm_) return handOutKept(piece);
+    const size_t size = line.length + sizeOf(line.end);
+    if (line.trigger) {
+      // A piece for the filter: its text runs to its LF, without the CR
+      // before it.
+      const size_t length = line.length + (hasEnd ? 1 : 0);
+      const char* text = at_;
+      if (form == Piece::Form::kCrLf) {
+        std::memcpy(text_.data(), at_, line.length);
+        text_.data()[line.length] = '\n';
+        text = text_.data();
+      }
+      *piece = {std::string_view(text, length), Piece::Form::kText, true};
+      pieceOut_ = true;
+      pieceAt_ = at_;
+      pieceSize_ = size;
+      pieceForm_ = form;
+      at_ += size;
+      return true;
+    }
+    if (kept_ == 0) {
+      keptFrom_ = at_;
+      keptForm_ = form;
+    }
+    kept_ += size;
+    at_ += size;
+    if (!hasEnd) continue;
+    // The lines after it that end alike and hold no trigger.
+    const char* const end = end_;
+    const size_t ending = sizeOf(line.end);
+    char* at = at_;
+    for (;;) {
+      const Line next = scanAt(scanner, at, end);
+      if (next.trigger || next.end != line.end) break;
+      at += next.length + ending;
+    }
+    kept_ += static_cast<size_t>(at - at_);
+    at_ = at;
+  }
+}
+
+PieceReader::Line PieceReader::scanAt(const LineScanner& scanner, const char* at,
+                                      const char* end) {
+  const size_t limit = std::min(static_cast<size_t>(end - at), kMaxPieceLength);
+  const LineScan scan = scanner.scan(at, at + limit);
+  End lineEnd = End::kUnsure;
+  // The byte after the end too must lie within the limit.
+  if (scan.length + 1 < limit) {
+    const char* const byte = at + scan.length;
+    if (byte[0] == '\n') {
+      lineEnd = End::kLineFeed;
+    } else if (byte[0] == '\r' && byte[1] == '\n') {
+      lineEnd = End::kCrLf;
+    }
+  }
+  return {scan.length, lineEnd, scan.trigger};
+}
+
+PieceReader::Line PieceReader::applyRules(const LineScanner& scanner, Line line) {
+  for (;;) {
+    const auto available = static_cast<size_t>(end_ - at_);
+    const size_t limit = std::min(available, kMaxPieceLength);
+    const size_t length = line.length;
+    if (length == limit) {
+      // No line end: cut at the piece limit or by the end of the input, else
+      // the next read may go on with the line.
+      const bool cut = length > 0 && (length == kMaxPieceLength || ended_);
+      return {length, cut ? End::kCut : End::kNone, line.trigger};
+    }
+    const char byte = at_[length];
+    if (byte == '\n') return {length, End::kLineFeed, line.trigger};
+    if (byte == '\r') {
+      if (length + 1 < available && at_[length + 1] == '\n') {
+        return {length, End::kCrLf, line.trigger};
+      }
+      if (length + 1 == available && !ended_) return {length, End::kNone, line.trigger};
+      dropLoneCarriageReturns(at_ + length);
+    } else {  // a 0x1A: the input ends before it
+      end_ = at_ + length;
+      ended_ = true;
+    }
+    // The line goes on, or ends, after what was dropped.
+    const LineScan scan =
+        scanner.scan(at_, at_ + std::min(static_cast<size_t>(end_ - at_), kMaxPieceLength));
+    line = {scan.length, End::kUnsure, scan.trigger};
   }
 }
 
@@ -31,7 +175,7 @@ void PieceReader::dropLoneCarriageReturns(char* from) {
 }
 
 void PieceReader::readBlock() {
-  writer_.copyHeld();
+  assert(kept_ == 0 && !pieceOut_);  // their bytes are about to move
   char* const readAt = block_.data() + kCarryRoom;
   // Reads go on until one brings a line-end byte (which any scanner finds)
   // or a piece's worth, so that a line that comes in many short reads is
@@ -39,20 +183,20 @@ void PieceReader::readBlock() {
   ReadResult read;
   do {
     if (static_cast<size_t>(block_.data() + block_.size() - end_) < blockSize_) {
-      // The unfinished piece goes to just before the next read, which then
+      // The unfinished line goes to just before the next read, which then
       // starts where the first did.
       const auto carried = static_cast<size_t>(end_ - at_);
       assert(carried <= kCarryRoom);
       at_ = static_cast<char*>(std::memmove(readAt - carried, at_, carried));
       end_ = readAt;
     }
-    read = input_.read(end_, blockSize_);
+    read = input_->read(end_, blockSize_);
     failed_ = read.failed;
     ended_ = read.failed || read.bytes == 0;
-    if (read.failed) at_ = end_;  // an unfinished piece is dropped
+    if (read.failed) at_ = end_;  // an unfinished line is dropped
     if (!ended_) end_ += read.bytes;
   } while (!ended_ && static_cast<size_t>(end_ - at_) < kMaxPieceLength &&
-           scanners_[0].scan(end_ - read.bytes, end_).end == end_);
+           scanners_[0].scan(end_ - read.bytes, end_).length == read.bytes);
 }
 
 }  // namespace tarvik

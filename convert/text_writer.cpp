@@ -1,57 +1,107 @@
 #include "convert/text_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(TARVIK_PORTABLE_SCANNER)
+#include <emmintrin.h>
+#define TARVIK_TEXT_WRITER_SSE2 1
+#endif
 
 namespace tarvik {
 
-TextWriter::TextWriter(ByteSink& sink, size_t capacity)
-    : sink_(sink), buffer_(std::max<size_t>(capacity, 2)) {}
+TextWriter::TextWriter(size_t capacity) : buffer_(std::max<size_t>(capacity, 1)) {}
 
-bool TextWriter::write(std::string_view text) {
-  copyHeld();
-  for (size_t lineFeed = 0; (lineFeed = text.find('\n')) != std::string_view::npos;) {
-    copy(text.data(), lineFeed);
-    copy("\r\n", 2);
-    text.remove_prefix(lineFeed + 1);
+TextWriter::TextWriter(ByteSink& sink, size_t capacity) : TextWriter(capacity) { start(sink); }
+
+void TextWriter::start(ByteSink& sink) {
+  sink_ = &sink;
+  used_ = 0;
+  failed_ = false;
+}
+
+bool TextWriter::writeLong(std::string_view text) {
+  char* const buffer = buffer_.data();
+  const size_t capacity = buffer_.size();
+  const char* in = text.data();
+  const char* const end = in + text.size();
+#if defined(TARVIK_TEXT_WRITER_SSE2)
+  // 32 bytes a step, stored as they are; then for each LF among them, a CR
+  // in its place and the 32 bytes from the LF on again, one byte further.
+  // A step reads up to 63 bytes and stores up to 95.
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto store = [](char* at, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+  };
+  while (end - in >= 63 && capacity - used_ >= 95) {
+    char* const out = buffer + used_;
+    const __m128i low = load(in);
+    const __m128i high = load(in + 16);
+    store(out, low);
+    store(out + 16, high);
+    auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lineFeeds))) |
+                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lineFeeds))) << 16;
+    size_t added = 0;
+    while (found != 0) {
+      const auto at = static_cast<size_t>(std::countr_zero(found));
+      found &= found - 1;
+      out[at + added] = '\r';
+      ++added;
+      store(out + at + added, load(in + at));
+      store(out + at + added + 16, load(in + at + 16));
+    }
+    in += 32;
+    used_ += 32 + added;
   }
-  copy(text.data(), text.size());
+#endif
+  while (in < end && !failed_) {
+    const auto size = static_cast<size_t>(end - in);
+    const auto* const lineFeed = static_cast<const char*>(std::memchr(in, '\n', size));
+    const size_t length = lineFeed == nullptr ? size : static_cast<size_t>(lineFeed - in);
+    if (capacity - used_ >= length + 2) {
+      std::memcpy(buffer + used_, in, length);
+      used_ += length;
+      if (lineFeed == nullptr) break;
+      buffer[used_] = '\r';
+      buffer[used_ + 1] = '\n';
+      used_ += 2;
+    } else {
+      copy(in, length);
+      if (lineFeed == nullptr) break;
+      copy("\r\n", 2);
+    }
+    in += length + 1;
+  }
   return !failed_;
 }
 
-void TextWriter::holdApart(std::string_view bytes) {
-  copyHeld();
-  heldStart_ = bytes.data();
-  heldEnd_ = heldStart_ + bytes.size();
-}
-
-void TextWriter::copyHeld() {
-  if (heldStart_ != heldEnd_) copy(heldStart_, static_cast<size_t>(heldEnd_ - heldStart_));
-  heldStart_ = heldEnd_ = nullptr;
-}
-
-void TextWriter::copy(const char* data, size_t size) {
+bool TextWriter::copy(const char* data, size_t size) {
   while (size > 0 && !failed_) {
-    if (used_ == buffer_.size() && !handOver()) return;
     const size_t room = std::min(size, buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, data, room);
     used_ += room;
     data += room;
     size -= room;
+    if (used_ == buffer_.size()) handOver();
   }
-}
-
-bool TextWriter::handOver() {
-  assert(used_ <= buffer_.size());
-  if (!failed_ && used_ > 0 && !sink_.write(buffer_.data(), used_)) failed_ = true;
-  used_ = 0;
   return !failed_;
 }
 
+void TextWriter::handOver() {
+  assert(sink_ != nullptr && used_ <= buffer_.size());
+  if (!failed_ && used_ > 0 && !sink_->write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}
+
 bool TextWriter::flush() {
-  copyHeld();
-  return handOver();
+  handOver();
+  return !failed_;
 }
 
 }  // namespace tarvik

@@ -2,111 +2,95 @@
 // use: every line feed goes out as carriage return + line feed. Nothing else
 // is changed and nothing is appended at the end.
 //
-// Text is gathered in a buffer and handed to the sink when the buffer is
-// full or on flush(). Two kinds of unchanged piece cost no copy of their
-// own: pieces that lie one after another in the reader's block are held as
-// one stretch and copied into the buffer with one copy, when something else
-// is written or copyHeld() is called (most of a CR LF map goes out that
-// way); and a piece that its reader put together in room() is taken where
-// it lies (an LF line, copied with its CR added as it was scanned). The
-// first failure of the sink is kept: from then on nothing more is written,
-// and write(text) and flush() return false.
+// The writer copies what it is given into a buffer of its own and hands the
+// sink only whole buffers, so that every write but those of flush() is of
+// the buffer's size, at an offset that is a multiple of it: a file then
+// gets only whole pages, which the kernel need not read in or merge with
+// what it holds. The first failure of the sink is kept: from then on
+// nothing more is written, and the writes and flush() return false.
+//
+// On x86-64 the translation of longer texts goes 32 bytes a step with SSE2,
+// which every such processor has; with TARVIK_PORTABLE_SCANNER, or
+// elsewhere, it finds each line feed with memchr.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
-#include <cassert>
 #include <cstddef>
-#include <span>
+#include <cstring>
 #include <string_view>
 
 #include "convert/aligned_buffer.h"
-#include "convert/piece.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
 
 class TextWriter final {
  public:
-  // With a buffer this size, which stays in the processor's cache, copying
-  // everything through it cost less than handing long stretches to the sink
-  // straight from the reader's block, in writes of any size.
+  // The size of a whole write: a buffer this size stays in the processor's
+  // cache between the copies into it and the write.
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
-  // `sink` must outlive the writer. `capacity` is the size of the buffer (at
-  // least 2 bytes are used whatever is asked).
+  // A writer with a buffer of `capacity` bytes (at least 1 is used), which
+  // writes to no sink until start(). It takes all its memory here: throws
+  // std::bad_alloc when that cannot be had.
+  explicit TextWriter(size_t capacity = kDefaultCapacity);
+  // A writer that writes to `sink` from the start.
   explicit TextWriter(ByteSink& sink, size_t capacity = kDefaultCapacity);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Translates and buffers `text`, after what is held. Returns false if the
-  // sink has failed.
-  bool write(std::string_view text);
+  // Writes to `sink` from here on, which must outlive the writing, as a new
+  // stream: drops what was buffered and forgets a failure.
+  void start(ByteSink& sink);
 
-  // Writes `piece`'s unchangedBefore, then `text` in its place: the piece's
-  // `written` bytes when `text` is the piece's own text and they are at
-  // hand, else `text` translated. Bytes that lie in the caller's memory are
-  // held, not copied, so REQUIRES: they stay valid until copyHeld() or
-  // flush() is called, or text or a piece that does not follow them in
-  // memory is written.
-  void write(const Piece& piece, std::string_view text) {
-    // Often empty: then held or taken as nothing, where it stands.
-    writeUnchanged(piece.unchangedBefore);
-    if (text.data() == piece.text.data() && text.size() == piece.text.size() &&
-        !piece.written.empty()) {
-      writeUnchanged(piece.written);
-    } else if (!text.empty()) {  // empty when the reader had only those lines
-      write(text);
+  // Writes `text`, each line feed as CR LF. Returns false if the sink has
+  // failed.
+  bool write(std::string_view text) {
+    if (text.size() > kShortText || buffer_.size() - used_ < 2 * kShortText) {
+      return writeLong(text);
     }
+    // Most texts are short lines: byte by byte, with no call.
+    char* out = buffer_.data() + used_;
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    used_ = static_cast<size_t>(out - buffer_.data());
+    return !failed_;
   }
 
-  // The free room after all that was written or held, at least `size`
-  // bytes, where a caller may put bytes in their written form together and
-  // then pass them to write() in a piece, in the order they lie, before it
-  // writes anything else. REQUIRES: size <= the capacity.
-  std::span<char> room(size_t size) {
-    assert(size <= buffer_.size());
-    if (heldStart_ != heldEnd_) copyHeld();
-    if (buffer_.size() - used_ < size) handOver();
-    return {buffer_.data() + used_, buffer_.size() - used_};
+  // Writes `bytes` as they are: text already in its written form. Returns
+  // false if the sink has failed.
+  bool writeAsIs(std::string_view bytes) {
+    if (bytes.size() >= buffer_.size() - used_) return copy(bytes.data(), bytes.size());
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return !failed_;
   }
 
-  // Copies the held stretch into the buffer, so that the memory it lay in
-  // may be used again.
-  void copyHeld();
-
-  // Hands everything held and buffered to the sink. Returns false if the
-  // sink has failed, now or before.
+  // Hands everything buffered to the sink, in one write unless the buffer
+  // is empty. Returns false if the sink has failed, now or before.
   bool flush();
 
   bool failed() const { return failed_; }
 
  private:
-  // Writes `bytes`, which have their written form: takes them where they
-  // lie in room(), or holds them, joined to the held stretch if they follow
-  // it.
-  void writeUnchanged(std::string_view bytes) {
-    if (bytes.data() == heldEnd_) {
-      heldEnd_ += bytes.size();
-    } else if (bytes.data() == buffer_.data() + used_) {
-      assert(heldStart_ == heldEnd_ && used_ + bytes.size() <= buffer_.size());
-      used_ += bytes.size();
-    } else {
-      holdApart(bytes);
-    }
-  }
-  void holdApart(std::string_view bytes);
-  // Buffers `size` bytes as they are.
-  void copy(const char* data, size_t size);
-  // Hands the buffer to the sink and empties it.
-  bool handOver();
+  // Texts up to this long, as most that the filter gives are, are written a
+  // byte at a time, inline in the caller: a call, or a call of the library's
+  // memchr and memcpy, costs more than the loop for so few bytes.
+  static constexpr size_t kShortText = 32;
 
-  ByteSink& sink_;
+  // write() for the rest.
+  bool writeLong(std::string_view text);
+  // Buffers `size` bytes as they are, handing the buffer over each time it
+  // fills. Returns false if the sink has failed.
+  bool copy(const char* data, size_t size);
+  // Hands the whole buffer to the sink and empties it.
+  void handOver();
+
+  ByteSink* sink_ = nullptr;
   AlignedBuffer buffer_;
   size_t used_ = 0;
-  // The held stretch: unchanged bytes in their written form, in the
-  // caller's memory, not yet copied.
-  const char* heldStart_ = nullptr;
-  const char* heldEnd_ = nullptr;
   bool failed_ = false;
 };
 

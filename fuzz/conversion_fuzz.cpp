@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
   if (convert(map, options, blockSize + 7, 3, true) != output) std::abort();
 
-  tarvik::LineFilter filter(options);
+  std::string scratch;
+  tarvik::LineFilter filter(options, scratch);
   std::string plain;
   size_t pieces = 0;
   size_t linePieces = 0;

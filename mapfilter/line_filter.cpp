@@ -1,6 +1,7 @@
 #include "mapfilter/line_filter.h"
 
-#include "mapfilter/text_search.h"
+#include <algorithm>
+
 #include "mapfilter/type_rewriter.h"
 
 namespace tarvik {
@@ -18,6 +19,27 @@ constexpr KnownHeader kKnownHeaders[] = {
     {"[POLYGON]\n", SectionKind::Polygon},
 };
 constexpr std::string_view kEndLine = "[END]\n";
+
+bool contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
+
+// Whether "typeset=" occurs in `text` with its ASCII letters in any case
+// (bytes of other code pages are never folded). '=' has no case, so each
+// '=' is found and the seven letters before it compared.
+bool containsTypeSetKey(std::string_view text) {
+  constexpr std::string_view kKey = "typeset";
+  for (size_t equals = text.find('=', kKey.size()); equals != std::string_view::npos;
+       equals = text.find('=', equals + 1)) {
+    const std::string_view word = text.substr(equals - kKey.size(), kKey.size());
+    if (std::equal(word.begin(), word.end(), kKey.begin(), [](char c, char key) {
+          return (c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) == key;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The last line of `text`: what follows its last line feed other than a
 // final one.
@@ -42,13 +64,13 @@ std::string_view LineFilter::filterOutside(std::string_view piece) {
   // three names, in the order POI, POLYLINE, POLYGON, the last one the line
   // holds decides the kind, so they are tried from the last.
   if (!piece.empty() && piece[0] == '[') {
-    if (containsText(piece, "[POLYGON]")) {
+    if (contains(piece, "[POLYGON]")) {
       kind_ = SectionKind::Polygon;
       inObject_ = true;
-    } else if (containsText(piece, "[POLYLINE]")) {
+    } else if (contains(piece, "[POLYLINE]")) {
       kind_ = SectionKind::Polyline;
       inObject_ = true;
-    } else if (containsText(piece, "[POI]")) {
+    } else if (contains(piece, "[POI]")) {
       kind_ = SectionKind::Poi;
       inObject_ = true;
     }
@@ -63,15 +85,15 @@ std::string_view LineFilter::filterInside(std::string_view piece) {
     inObject_ = false;
     return piece;
   }
-  if (!containsText(piece, "Type")) {
-    if (containsText(piece, "[END]")) inObject_ = false;
+  if (!contains(piece, "Type")) {
+    if (contains(piece, "[END]")) inObject_ = false;
     return piece;
   }
   const std::string_view text = rewriteTypeLine(piece, kind_, options_, scratch_);
   // After a city mark the last line is "City=Y", so such a line never closes
   // the object; only a rewritten text can hold more than one line.
   const std::string_view last = text.data() == piece.data() ? text : lastLine(text);
-  if (containsText(last, "[END]")) inObject_ = false;
+  if (contains(last, "[END]")) inObject_ = false;
   return text;
 }
 

@@ -24,7 +24,11 @@ namespace tarvik {
 
 class LineFilter final {
  public:
-  explicit LineFilter(const RunOptions& options) : options_(options) {}
+  // A filter that puts the lines it rewrites in `scratch`, which must
+  // outlive it and which it uses as it likes. With a capacity of
+  // scratchSizeFor(the longest piece) bytes, scratch never grows.
+  LineFilter(const RunOptions& options, std::string& scratch)
+      : options_(options), scratch_(scratch) {}
   LineFilter(const LineFilter&) = delete;
   LineFilter& operator=(const LineFilter&) = delete;
 
@@ -57,6 +61,12 @@ class LineFilter final {
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
 
+  // The most scratch that the filter uses for pieces of up to `pieceSize`
+  // bytes: a Type line rewritten with a new code takes at most 23 bytes, one
+  // kept as it came at most 8 more than the piece (a line feed, or the city
+  // mark).
+  static constexpr size_t scratchSizeFor(size_t pieceSize) { return pieceSize + 23; }
+
  private:
   // Outside objects, then inside one: outside, a header starts with '[' and
   // a declaration holds '='; inside, a Type line holds 'T' and "[END]"
@@ -70,7 +80,7 @@ class LineFilter final {
   const RunOptions options_;
   bool inObject_ = false;
   SectionKind kind_ = SectionKind::Poi;
-  std::string scratch_;  // holds rewritten Type lines, reused for every line
+  std::string& scratch_;  // holds rewritten Type lines, reused for every line
 };
 
 }  // namespace tarvik

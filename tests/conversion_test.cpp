@@ -3,11 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "convert/text_writer.h"
 
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
+
+// Under AddressSanitizer an allocation that fails ends the program unless
+// told otherwise; a converter must be able to see it fail.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "allocator_may_return_null=1";
+}
+#endif
 
 namespace tarvik {
 namespace {
@@ -30,6 +42,101 @@ TEST(ConversionTest, ConvertsAWholeMap) {
   EXPECT_EQ(convert(input, RunOptions{true, 0x0C00}),
             "TypeSet=GARMIN\r\n[POI]\r\nType=0x6800\r\nLabel=x\r\n[END]\r\n"
             "[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n[POLYGON]\r\nType=0x21\r\n[END]");
+}
+
+// Conversions as a user sees them, each input with LF and with CR LF line
+// ends, in one block and in small ones: each case is a rule that a small
+// slip in the code would break without another test seeing it.
+TEST(ConversionTest, ConvertsWhatAUserSees) {
+  struct Case {
+    const char* rule;
+    RunOptions options;
+    std::string_view input;  // with LF line ends
+    std::string_view output;
+  };
+  const Case cases[] = {
+      {"a header of 32 plain-looking bytes opens its object (the scanner's plain range holds "
+       "no trigger, however many ranges the triggers rule out)",
+       {},
+       "[POLYGON]ABCDEFGHIJKLMNOPQRSTUVW\nType=0x94\n[END]\n",
+       "[POLYGON]ABCDEFGHIJKLMNOPQRSTUVW\r\nType=0x21\r\n[END]\r\n"},
+      {"a Type line is found by Type, whatever follows it (inside an object, the triggers are "
+       "those of the inside)",
+       {},
+       "[POI]\nType:0xF000\n[END]\n",
+       "[POI]\r\nType:0x6800\r\n[END]\r\n"},
+      {"the type-set key is all of its seven letters", {}, "typesex=1\n", "typesex=1\r\n"},
+      {"the type-set key in any letter case", {}, "tYPEsET=1\n", "TypeSet=GARMIN\r\n"},
+      {"a Type line of 6 bytes has a one-byte window",
+       {true, 10},
+       "[POI]\nType=5\n[END]\n",
+       "[POI]\r\nType=5\r\nCity=Y\r\n[END]\r\n"},
+      {"a point above the mark is not marked",
+       {true, 10},
+       "[POI]\nType=11\n[END]\n",
+       "[POI]\r\nType=11\r\n[END]\r\n"},
+      {"[END] closes the object", {}, "[POI]\n[END]\nType=0xF000\n", "[POI]\r\n[END]\r\nType=0xF000\r\n"},
+      {"every line kind of a polyline",
+       {},
+       "[POLYLINE]\nType=0x3d\nLabel=Typical\nData0=(1.5,2.5),(3,4)\n[END]\n",
+       "[POLYLINE]\r\nType=0x2D\r\nLabel=Typical\r\nData0=(1.5,2.5),(3,4)\r\n[END]\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool crLf : {false, true}) {
+      const std::string input = crLf ? test::withCrLf(c.input) : std::string(c.input);
+      for (const size_t blockSize : {kDefaultBlockSize, size_t{5}}) {
+        EXPECT_EQ(convert(input, c.options, blockSize), c.output)
+            << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize;
+      }
+    }
+  }
+}
+
+// The memory is taken before anything is read or written; a converter
+// that cannot have it is not made, and no exception escapes.
+TEST(ConversionTest, AConverterWithoutItsMemoryIsNotMade) {
+  EXPECT_EQ(Converter::create(SIZE_MAX / 4), nullptr);
+}
+
+TEST(ConversionTest, AConverterConvertsOneMapAfterAnother) {
+  const std::unique_ptr<Converter> converter = Converter::create(7);
+  ASSERT_NE(converter, nullptr);
+  const RunOptions options{true, 0x0C00};
+  for (const std::string input :
+       {"[POI]\r\nType=0xF000\r\n[END", "[POLYGON]\nType=0x94\n[END]\n", "TypeSet=x"}) {
+    StringSource source(input);
+    StringSink sink;
+    EXPECT_EQ(converter->convert(source, sink, options), ConversionOutcome::Done);
+    EXPECT_EQ(sink.bytes(), test::referenceConvert(input, options)) << input;
+  }
+}
+
+// The output goes to the sink in whole writer's buffers, the last aside, so
+// that each write lands at a multiple of the buffer's size.
+TEST(ConversionTest, WritesWholeBuffers) {
+  class SizeSink final : public ByteSink {
+   public:
+    bool write(const char* data, size_t size) override {
+      sizes.push_back(size);
+      bytes.append(data, size);
+      return true;
+    }
+    std::vector<size_t> sizes;
+    std::string bytes;
+  };
+  std::string input;
+  for (int i = 0; input.size() < 3 * TextWriter::kDefaultCapacity; ++i) {
+    input += "[POI]\nType=0xF000\nLabel=" + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+    input += "Data0=(" + std::string(static_cast<size_t>(i % 300), '1') + ")\n[END]\n";
+  }
+  StringSource source(input);
+  SizeSink sink;
+  EXPECT_EQ(convertMap(source, sink, RunOptions{}), ConversionOutcome::Done);
+  EXPECT_EQ(sink.bytes, test::referenceConvert(input, RunOptions{}));
+  ASSERT_GT(sink.sizes.size(), 3u);
+  for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) {
+    EXPECT_EQ(sink.sizes[i], TextWriter::kDefaultCapacity) << "write " << i;
+  }
 }
 
 TEST(ConversionTest, ReportsAReadErrorAfterWritingWhatCameBefore) {

@@ -94,7 +94,8 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
        {std::string_view("[POI]\0x\n", 8), std::string_view("\0Type=1\n", 8)}},
   };
   for (const FilterCase& c : cases) {
-    LineFilter filter(c.options);
+    std::string scratch;
+    LineFilter filter(c.options, scratch);
     ASSERT_EQ(c.pieces.size(), c.texts.size()) << c.name;
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       EXPECT_EQ(filter.filterLine(c.pieces[i]), c.texts[i]) << c.name << ", piece " << i;
@@ -114,7 +115,8 @@ TEST(LineFilterTest, PiecesWithoutTriggersPassUnchanged) {
                                      "abc",           "typeset=1\n", "Type=0xF000\n",
                                      "Type=0x3d\n",   "[END]\n",     "[POLYGON]\n"};
   for (const std::string_view opener : openers) {
-    LineFilter filter(RunOptions{true, 0x7FFFFFFF});
+    std::string scratch;
+    LineFilter filter(RunOptions{true, 0x7FFFFFFF}, scratch);
     if (!opener.empty()) filter.filterLine(opener);
     const LineFilter::Triggers& triggers = filter.triggers();
     for (const std::string_view piece : pieces) {
@@ -126,8 +128,57 @@ TEST(LineFilterTest, PiecesWithoutTriggersPassUnchanged) {
   }
 }
 
+// Outside objects, a line with "typeset=" in any letter case, anywhere in
+// it, becomes the declaration; only ASCII letters have a case.
+TEST(LineFilterTest, FindsTheTypeSetKeyInAnyLetterCase) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"TypeSet=Belmora\n", true},
+      {"typeset=7", true},
+      {"; TYPESET=x", true},
+      {"tYpEsEt=", true},
+      {"typeset =1", false},
+      {"typeset", false},
+      {"type set=", false},
+      {"=typeset=", true},
+      {"ty=peset=", false},
+      {"typesex=1\n", false},
+      {"ypeset=1\n", false},
+      {"xtypeset=1\n", true},
+      {"", false},
+      {"=======", false},
+      {"TypeSet:GARMIN", false},
+      // Bytes of other code pages are not letters: 0xD4 is not 'T' in any case.
+      {"\xD4ypeset=", false},
+  };
+  for (const auto& [text, found] : cases) {
+    std::string scratch;
+    LineFilter filter(RunOptions{}, scratch);
+    EXPECT_EQ(filter.filterLine(text), found ? "TypeSet=GARMIN\n" : text) << text;
+  }
+}
+
+// What the filter puts in its scratch fits in scratchSizeFor() of the
+// piece: the longest rewritten line, and a long line kept with a city mark.
+TEST(LineFilterTest, NeedsNoMoreScratchThanItSays) {
+  const std::string longLine = "Type=5" + std::string(100, ' ') + "\n";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Type=999999\n", "Type=0xEBA3F\nCity=Y\n"},
+      {"Type=5", "Type=5\nCity=Y\n"},
+      {longLine, longLine},
+  };
+  for (const auto& [piece, text] : cases) {
+    std::string scratch;
+    LineFilter filter(RunOptions{true, 0x7FFFFFFF}, scratch);
+    filter.filterLine("[POI]\n");
+    const std::string_view got = filter.filterLine(piece);
+    EXPECT_EQ(got, text);
+    EXPECT_LE(got.size(), LineFilter::scratchSizeFor(piece.size())) << piece;
+  }
+}
+
 TEST(LineFilterTest, ReportsTheCurrentObject) {
-  LineFilter filter(RunOptions{});
+  std::string scratch;
+  LineFilter filter(RunOptions{}, scratch);
   EXPECT_FALSE(filter.inObject());
   filter.filterLine("[POLYGON]\n");
   EXPECT_TRUE(filter.inObject());

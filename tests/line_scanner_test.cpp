@@ -20,8 +20,7 @@ constexpr std::string_view kFillers[] = {"abcdefghijklmnopqrstuvwxyz", "01234567
 // every position or none, and a trigger at every position or none, so that
 // the vector loops and the byte loop meet both at their first, middle and
 // last lanes and at every tail length. The text is a buffer of exactly its
-// length, so that a memory checker sees a read past it. The copying scan
-// must also copy exactly the bytes before the end.
+// length, so that a memory checker sees a read past it.
 TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
   const LineScanner scanner("T[");
   const std::string_view ends = kLineEndBytes;
@@ -45,15 +44,8 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
                                    ", trigger " + std::to_string(trigger);
 
           const LineScan scan = scanner.scan(begin, begin + length);
-          EXPECT_EQ(static_cast<size_t>(scan.end - begin), expectedEnd) << name;
+          EXPECT_EQ(scan.length, expectedEnd) << name;
           EXPECT_EQ(scan.trigger, expectedTrigger) << name;
-
-          std::string copy(length, '#');
-          const LineScan copied = scanner.scanCopying(begin, begin + length, copy.data());
-          EXPECT_EQ(static_cast<size_t>(copied.end - begin), expectedEnd) << "copying, " << name;
-          EXPECT_EQ(copied.trigger, expectedTrigger) << "copying, " << name;
-          EXPECT_EQ(copy.substr(0, expectedEnd), text.substr(0, expectedEnd))
-              << "copying, " << name;
         }
       }
     }
@@ -65,7 +57,8 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
 // digits), for sets of fewer, and for sets of more triggers than the vector
 // scan takes, one of them with triggers in every range of byte values.
 TEST(LineScannerTest, KnowsOnlyItsBytes) {
-  LineFilter filter(RunOptions{});
+  std::string scratch;
+  LineFilter filter(RunOptions{}, scratch);
   const std::string outside(filter.triggers().bytes);
   filter.filterLine("[POI]\n");
   const std::string inside(filter.triggers().bytes);
@@ -82,7 +75,7 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
         const bool isEnd = kLineEndBytes.find(byte) != std::string_view::npos;
         const bool isTrigger = !isEnd && triggers.find(byte) != std::string::npos;
         const std::string name = triggers + " " + fill + " " + std::to_string(c);
-        EXPECT_EQ(scan.end, text.data() + (isEnd ? 40 : text.size())) << name;
+        EXPECT_EQ(scan.length, isEnd ? 40 : text.size()) << name;
         EXPECT_EQ(scan.trigger, isTrigger || (!isEnd && triggers.find(fill) != std::string::npos))
             << name;
       }

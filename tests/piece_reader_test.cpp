@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "convert/text_writer.h"
 #include "mapfilter/line_filter.h"
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
@@ -22,34 +22,64 @@ struct ReadOut {
   bool operator==(const ReadOut&) const = default;
 };
 
-// Written forms have CR LF line ends only, so dropping each CR before an LF
-// gives them back as text.
-std::string asText(std::string_view written) {
-  std::string text(written);
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
+// Checks what a piece or stretch must be whatever the input, and adds its
+// text to out->text: a CR LF stretch with its CRs dropped, which it must
+// hold only before each LF.
+void addTextOf(const Piece& piece, ReadOut* out) {
+  const std::string_view bytes = piece.bytes;
+  EXPECT_FALSE(bytes.empty());
+  if (piece.form == Piece::Form::kText) {
+    EXPECT_EQ(bytes.find('\r'), std::string_view::npos) << testing::PrintToString(bytes);
+    out->text += bytes;
+  } else {
+    EXPECT_FALSE(piece.mayChange);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r') {
+        EXPECT_EQ(bytes.substr(i, 2), "\r\n") << testing::PrintToString(bytes);
+      }
+      if (bytes[i] == '\n') {
+        EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r');
+      }
+      if (bytes[i] != '\r') out->text += bytes[i];
+    }
+  }
 }
 
 // Reads `input` in reads of `blockSize` bytes, from a source that serves at
 // most `chunk` bytes a read and leaves stale bytes in the rest of the block.
+// Every other piece that the filter may change is kept, the others are
+// replaced by themselves.
 ReadOut readAll(const std::string& input, size_t blockSize, size_t chunk = SIZE_MAX) {
   test::StringSource source(input, chunk);
   source.fillWithStaleBytes();
-  test::StringSink sink;
-  TextWriter writer(sink);
-  PieceReader reader(source, writer, blockSize);
+  PieceReader reader(blockSize);
+  reader.start(source);
   const LineFilter::Triggers& outside = LineFilter::allTriggers()[0];
   ReadOut out;
   Piece piece;
   while (reader.next(outside, &piece)) {
-    out.text += asText(piece.unchangedBefore);
-    out.text += piece.written.empty() ? std::string(piece.text) : asText(piece.written);
-    if (piece.mayChange) out.mayChange.emplace_back(piece.text);
-    writer.write(piece, piece.text);
+    if (!piece.mayChange) {
+      addTextOf(piece, &out);
+      continue;
+    }
+    // One piece: at most one LF, at its end, and a trigger.
+    const std::string_view bytes = piece.bytes;
+    EXPECT_EQ(piece.form, Piece::Form::kText);
+    EXPECT_LE(bytes.size(), kMaxPieceLength);
+    EXPECT_TRUE(bytes.find('\n') == std::string_view::npos || bytes.find('\n') == bytes.size() - 1)
+        << testing::PrintToString(bytes);
+    EXPECT_NE(bytes.find_first_of(outside.bytes), std::string_view::npos);
+    out.mayChange.emplace_back(bytes);
+    if (out.mayChange.size() % 2 == 0) {
+      reader.keep();
+    } else {
+      const std::string text(bytes);
+      Piece before;
+      if (reader.replace(&before)) addTextOf(before, &out);
+      out.text += text;
+    }
   }
   EXPECT_FALSE(reader.failed());
-  EXPECT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes(), test::withCrLf(out.text));
   return out;
 }
 
@@ -122,8 +152,7 @@ TEST(PieceReaderTest, AgreesWithTheModelAtEveryBlockSize) {
     input += (i % 5 == 0 ? "=Line " : "Line ") + std::to_string(i) + (i % 3 != 0 ? "\r\n" : "\n");
   }
   input += std::string(140000, 'x') + "\r\n\r";
-  // LF lines past the writer's buffer, so that the room the reader copies
-  // them into runs out in the middle of a stretch.
+  // Many LF lines, some with a trigger.
   for (int i = 0; i < 40000; ++i) {
     input += "Line " + std::to_string(i) + (i % 500 == 0 ? "=\n" : "\n");
   }
@@ -131,6 +160,97 @@ TEST(PieceReaderTest, AgreesWithTheModelAtEveryBlockSize) {
     EXPECT_EQ(readAll(input, blockSize), expectedOut(test::referencePieces(input)))
         << "blocks of " << blockSize;
   }
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// A stretch is lines that end alike, each as it came, and the pieces that
+// the caller keeps go out with the lines around them: LF lines and CR LF
+// lines by turns go out in stretches of their own. What is kept goes out
+// before the next read (here, the one that finds the end after "i").
+TEST(PieceReaderTest, HandsOutStretchesOfLinesThatEndAlike) {
+  test::StringSource source("a\nb\nc\r\nd\r\ne\n=f\r\ng\r\n[h\ni");
+  PieceReader reader(4096);
+  reader.start(source);
+  using Form = Piece::Form;
+  std::vector<std::tuple<std::string, Form, bool>> got;
+  Piece piece;
+  while (reader.next(LineFilter::allTriggers()[0], &piece)) {
+    got.emplace_back(std::string(piece.bytes), piece.form, piece.mayChange);
+    if (piece.mayChange) reader.keep();
+  }
+  const std::vector<std::tuple<std::string, Form, bool>> expected = {
+      {"a\nb\n", Form::kText, false},     {"c\r\nd\r\n", Form::kCrLf, false},
+      {"e\n", Form::kText, false},         {"=f\n", Form::kText, true},
+      {"=f\r\ng\r\n", Form::kCrLf, false}, {"[h\n", Form::kText, true},
+      {"[h\n", Form::kText, false},        {"i", Form::kText, false}};
+  EXPECT_EQ(got, expected);
+}
+
+// A piece that the caller replaces goes out as the caller writes it, after
+// the lines kept before it, which the reader hands back then.
+TEST(PieceReaderTest, HandsBackTheLinesBeforeAReplacedPiece) {
+  test::StringSource source("a\r\n=b\r\nc\r\n=d\n");
+  PieceReader reader(4096);
+  reader.start(source);
+  std::vector<std::string> got;
+  Piece piece;
+  while (reader.next(LineFilter::allTriggers()[0], &piece)) {
+    if (!piece.mayChange) {
+      got.emplace_back(piece.bytes);
+      continue;
+    }
+    const std::string text(piece.bytes);
+    Piece before;
+    if (reader.replace(&before)) got.emplace_back("before " + std::string(before.bytes));
+    got.push_back("for " + text);
+  }
+  const std::vector<std::string> expected = {"before a\r\n", "for =b\n", "c\r\n", "for =d\n"};
+  EXPECT_EQ(got, expected);
+}
+
+// What the tests' source leaves past the bytes that each read stores is
+// stale, however the reads follow one another, though it fills each buffer
+// only once.
+TEST(StringSourceTest, LeavesStaleBytesPastWhatEachReadStores) {
+  test::StringSource source("abcdefghij", 3);
+  source.fillWithStaleBytes();
+  std::string buffer(16, ' ');
+  // Whether the bytes of the buffer from `from` to `to` are all stale.
+  const auto stale = [&buffer](size_t from, size_t to) {
+    return buffer.substr(from, to - from)
+               .find_first_not_of(std::string_view("\n\r\nT[=\r\x1a[END]\n", 14)) ==
+           std::string::npos;
+  };
+  size_t at = 0;
+  for (size_t read = 0; read < 3; ++read) {  // each read right after the last
+    ASSERT_EQ(source.read(buffer.data() + at, buffer.size() - at).bytes, 3u);
+    at += 3;
+    EXPECT_TRUE(stale(at, buffer.size())) << read;
+    EXPECT_EQ(buffer.substr(0, at), std::string("abcdefghij").substr(0, at));
+  }
+  buffer.replace(0, 9, "xxxxxxxxx");  // as a reader would, carrying a line
+  ASSERT_EQ(source.read(buffer.data(), 8).bytes, 1u);  // a read back at the start
+  EXPECT_EQ(buffer[0], 'j');
+  EXPECT_TRUE(stale(1, 8));
+}
+
+// A reader starts again on another input, with nothing of the first left.
+TEST(PieceReaderTest, StartsAgainOnAnotherInput) {
+  PieceReader reader(3);
+  std::string text;
+  Piece piece;
+  test::StringSource first("=unfinished");
+  reader.start(first);
+  ASSERT_TRUE(reader.next(LineFilter::allTriggers()[0], &piece));
+  test::StringSource second("b\n");
+  reader.start(second);
+  while (reader.next(LineFilter::allTriggers()[0], &piece)) text += piece.bytes;
+  EXPECT_EQ(text, "b\n");
 }
 
 }  // namespace

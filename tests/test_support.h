@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -78,10 +79,15 @@ inline std::string withCrLf(std::string_view text) {
 std::filesystem::path realMapsFolder();
 
 // Serves `bytes` in reads of at most `chunk` bytes; fails every read from
-// byte `failAt` on (never when failAt is npos). Told to, it first fills the
-// whole of each buffer it is given with stale bytes (line ends and the
-// filter's triggers), as a buffer that held earlier data would, so that a
-// reader that looks past what a short read stored sees them.
+// byte `failAt` on (never when failAt is npos). Told to, it leaves stale
+// bytes (line ends and the filter's triggers) in all of each buffer it is
+// given past what a read stores, as a buffer that held earlier data would,
+// so that a reader that looks past what a read stored sees them.
+//
+// It fills each buffer once: a read that goes on right after the bytes that
+// the previous read stored fills only what lies past the previous buffer's
+// end, since the rest of its buffer is still stale (a reader writes nothing
+// past the bytes read).
 class StringSource final : public ByteSource {
  public:
   explicit StringSource(std::string bytes, size_t chunk = SIZE_MAX,
@@ -91,24 +97,48 @@ class StringSource final : public ByteSource {
   void fillWithStaleBytes() { stale_ = true; }
 
   ReadResult read(char* buffer, size_t capacity) override {
-    if (stale_) {
-      constexpr std::string_view kStale("\n\r\nT[=\r\x1a[END]\n", 14);
-      for (size_t i = 0; i < capacity; ++i) buffer[i] = kStale[i % kStale.size()];
-    }
+    if (stale_) leaveStaleBytes(buffer, capacity);
     if (position_ >= failAt_) return {0, true};
     size_t n = std::min({capacity, chunk_, bytes_.size() - position_});
     if (failAt_ != std::string::npos) n = std::min(n, failAt_ - position_);
     bytes_.copy(buffer, n, position_);
     position_ += n;
+    staleFrom_ = address(buffer) + n;
     return {n, false};
   }
 
  private:
+  static uintptr_t address(const char* at) { return reinterpret_cast<uintptr_t>(at); }
+
+  // Makes [buffer, buffer + capacity) stale, writing only what is not stale
+  // already: [staleFrom_, staleTo_) is. Copies a pattern a block at a time.
+  void leaveStaleBytes(char* buffer, size_t capacity) {
+    const uintptr_t from = address(buffer);
+    const uintptr_t to = from + capacity;
+    size_t at = 0;
+    if (from == staleFrom_ && to >= staleTo_) at = staleTo_ - from;
+    static const std::string pattern = [] {
+      constexpr std::string_view kStale("\n\r\nT[=\r\x1a[END]\n", 14);
+      std::string bytes;
+      while (bytes.size() < 4096) bytes += kStale;
+      return bytes;
+    }();
+    while (at < capacity) {
+      const size_t size = std::min(capacity - at, pattern.size());
+      pattern.copy(buffer + at, size);
+      at += size;
+    }
+    staleTo_ = to;
+  }
+
   std::string bytes_;
   size_t chunk_;
   size_t failAt_;
   size_t position_ = 0;
   bool stale_ = false;
+  // The part of the last buffer past what the last read stored.
+  uintptr_t staleFrom_ = 0;
+  uintptr_t staleTo_ = 0;
 };
 
 // Collects what is written; refuses any write that would take it past

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -21,8 +21,8 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
       {"", ""},
       {std::string_view("\0\n", 2), std::string_view("\0\r\n", 3)},
   };
-  // A capacity of 2 splits every CR LF pair and every run of text.
-  for (const size_t capacity : {size_t{2}, size_t{3}, TextWriter::kDefaultCapacity}) {
+  // A capacity of 1 or 2 splits every CR LF pair and every run of text.
+  for (const size_t capacity : {size_t{1}, size_t{2}, size_t{3}, TextWriter::kDefaultCapacity}) {
     for (const auto& [text, bytes] : cases) {
       StringSink sink;
       TextWriter writer(sink, capacity);
@@ -33,66 +33,50 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
-// A piece goes out with the unchanged lines before it: as it came when the
-// text to write is its own, else that text. Unchanged bytes next to each
-// other are held and go out as one stretch; everything goes out in order,
-// whatever the buffer's size.
-TEST(TextWriterTest, WritesPiecesAndTheLinesBeforeThemInOrder) {
-  const std::string block =
-      "a\r\nb\r\nc\r\nType=1\r\n" + std::string(TextWriter::kDefaultCapacity + 7, 'L');
-  const std::string_view bytes(block);
-  const std::string_view typeLine = "Type=1\n";
-  const Piece stretchOnly{bytes.substr(0, 6), {}, {}, false};
-  const Piece crLfLine{{}, "c\n", bytes.substr(6, 3), true};
-  const Piece changed{{}, typeLine, bytes.substr(9, 8), true};
-  const Piece afterStretch{bytes.substr(0, 6), "c\n", bytes.substr(6, 3), true};
-  const Piece large{{}, bytes.substr(17), bytes.substr(17), false};
-  const Piece lineFeedLine{{}, "lf\n", {}, false};
-  const Piece noLineEnd{{}, "end", {}, false};
-  for (const size_t capacity : {size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
+// Bytes in their written form go out as they are, in order with text.
+TEST(TextWriterTest, WritesBytesAsTheyAreInOrderWithText) {
+  for (const size_t capacity : {size_t{1}, size_t{2}, size_t{5}, TextWriter::kDefaultCapacity}) {
     StringSink sink;
     TextWriter writer(sink, capacity);
-    writer.write(stretchOnly, stretchOnly.text);
-    writer.write(crLfLine, crLfLine.text);
-    writer.write(changed, "Type=2\nCity=Y\n");
-    writer.write(lineFeedLine, lineFeedLine.text);
-    writer.write(afterStretch, "x\n");
-    writer.write(large, large.text);
-    writer.write(noLineEnd, noLineEnd.text);
-    writer.write(afterStretch, afterStretch.text);
+    writer.writeAsIs("a\r\nb\r\n");
+    writer.write("Type=2\nCity=Y\n");
+    writer.writeAsIs("\n\r");
+    writer.write("end");
     EXPECT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes(), "a\r\nb\r\nc\r\nType=2\r\nCity=Y\r\nlf\r\na\r\nb\r\nx\r\n" +
-                                std::string(large.written) + "enda\r\nb\r\nc\r\n")
-        << "capacity " << capacity;
+    EXPECT_EQ(sink.bytes(), "a\r\nb\r\nType=2\r\nCity=Y\r\n\n\rend") << "capacity " << capacity;
   }
 }
 
-// Lines put together in room() are taken where they lie.
-TEST(TextWriterTest, TakesWhatIsPutTogetherInItsRoom) {
-  StringSink sink;
-  TextWriter writer(sink, 8);
-  writer.write("abcde");
-  char* const room = writer.room(4).data();
-  std::copy_n("x\r\ny\r\n", 6, room);
-  const Piece piece{std::string_view(room, 3), "y\n", std::string_view(room + 3, 3), false};
-  writer.write(piece, piece.text);
+// Every write but flush()'s is a whole buffer, so that each lands at a
+// multiple of the buffer's size, whatever the sizes written.
+TEST(TextWriterTest, HandsTheSinkOnlyWholeBuffers) {
+  class SizeSink final : public ByteSink {
+   public:
+    bool write(const char* data, size_t size) override {
+      sizes.push_back(size);
+      bytes.append(data, size);
+      return true;
+    }
+    std::vector<size_t> sizes;
+    std::string bytes;
+  };
+  SizeSink sink;
+  TextWriter writer(sink, 64);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = std::string(static_cast<size_t>(i % 37), 'x') + "\n";
+    if (i % 3 == 0) {
+      writer.writeAsIs(test::withCrLf(line));
+    } else {
+      writer.write(line);
+    }
+    expected += test::withCrLf(line);
+  }
   EXPECT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes(), "abcdex\r\ny\r\n");
-}
-
-// Held bytes are copied when asked, so that their memory may be used again.
-TEST(TextWriterTest, CopiesHeldBytesWhenAsked) {
-  StringSink sink;
-  TextWriter writer(sink);
-  std::string block = "x\r\n";
-  const Piece x{{}, "x\n", block, false};
-  writer.write(x, x.text);
-  writer.copyHeld();
-  block = "y\r\n";
-  const Piece y{{}, "y\n", block, false};
-  writer.write(y, y.text);
-  EXPECT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes(), "x\r\ny\r\n");
+  EXPECT_EQ(sink.bytes, expected);
+  ASSERT_FALSE(sink.sizes.empty());
+  for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) EXPECT_EQ(sink.sizes[i], 64u) << i;
+  EXPECT_LE(sink.sizes.back(), 64u);
 }
 
 TEST(TextWriterTest, BuffersUntilFull) {
@@ -114,8 +98,22 @@ TEST(TextWriterTest, TheFirstFailureSticks) {
   EXPECT_TRUE(writer.failed());
   const int writes = sink.writes();
   EXPECT_FALSE(writer.write("more"));
+  EXPECT_FALSE(writer.writeAsIs("more"));
   EXPECT_FALSE(writer.flush());
   EXPECT_EQ(sink.writes(), writes);
+}
+
+// A writer started on another sink writes there as a new stream.
+TEST(TextWriterTest, StartsAgainOnAnotherSink) {
+  TextWriter writer(4);
+  StringSink full(0);
+  writer.start(full);
+  EXPECT_FALSE(writer.write("lost\n"));
+  StringSink sink;
+  writer.start(sink);
+  EXPECT_TRUE(writer.write("a\n"));
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(sink.bytes(), "a\r\n");
 }
 
 }  // namespace
