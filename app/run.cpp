@@ -25,6 +25,11 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   if (commandLine.failure) return commandLine.failure;
   if (!commandLine.inputPath) return RunFailure::CannotOpenInput;
 
+  // The run's memory comes first, so that a run that cannot have it has
+  // touched no file.
+  const std::unique_ptr<Converter> converter = Converter::create();
+  if (!converter) return RunFailure::OutOfMemory;
+
   const std::string& inputPath = *commandLine.inputPath;
   const std::string outputPath = outputPathFor(inputPath);
   std::unique_ptr<InputFile> input = files.openInput(inputPath);
@@ -39,7 +44,7 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
 
   // The output takes the conversion only when all of it is written: a run
   // that fails leaves the output as it was.
-  const ConversionOutcome outcome = convertMap(*input, *output, commandLine.options);
+  const ConversionOutcome outcome = converter->convert(*input, *output, commandLine.options);
   input.reset();
   if (outcome == ConversionOutcome::ReadFailed) return RunFailure::CannotReadInput;
   if (outcome == ConversionOutcome::WriteFailed || !output->commit()) {
