@@ -42,7 +42,7 @@ ConversionOutcome Converter::convert(ByteSource& input, ByteSink& output,
       continue;
     }
     const std::string_view text = filter.filterLine(piece.bytes);
-    if (text == piece.bytes) {
+    if (filter.leftAsItCame()) {
       reader_.keep();
       continue;
     }

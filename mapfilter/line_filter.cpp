@@ -52,6 +52,7 @@ std::string_view lastLine(std::string_view text) {
 }  // namespace
 
 std::string_view LineFilter::filterOutside(std::string_view piece) {
+  leftAsItCame_ = true;
   // Most headers are the bare name and its line feed: nothing else to test.
   for (const KnownHeader& header : kKnownHeaders) {
     if (piece == header.line) {
@@ -77,10 +78,13 @@ std::string_view LineFilter::filterOutside(std::string_view piece) {
   }
   // Header lines are tested too: the declaration replaces any line that
   // mentions the key, comments included.
-  return containsTypeSetKey(piece) ? kTypeSetLine : piece;
+  if (!containsTypeSetKey(piece)) return piece;
+  leftAsItCame_ = false;
+  return kTypeSetLine;
 }
 
 std::string_view LineFilter::filterInside(std::string_view piece) {
+  leftAsItCame_ = true;
   if (piece == kEndLine) {  // the common form, tested first
     inObject_ = false;
     return piece;
@@ -92,7 +96,8 @@ std::string_view LineFilter::filterInside(std::string_view piece) {
   const std::string_view text = rewriteTypeLine(piece, kind_, options_, scratch_);
   // After a city mark the last line is "City=Y", so such a line never closes
   // the object; only a rewritten text can hold more than one line.
-  const std::string_view last = text.data() == piece.data() ? text : lastLine(text);
+  leftAsItCame_ = text.data() == piece.data();
+  const std::string_view last = leftAsItCame_ ? text : lastLine(text);
   if (contains(last, "[END]")) inObject_ = false;
   return text;
 }

@@ -61,6 +61,10 @@ class LineFilter final {
   // True between an object header and the "[END]" that closes the object.
   bool inObject() const { return inObject_; }
 
+  // Whether the last filterLine() returned its piece as it came, so that a
+  // caller may write the piece in the form it holds it in.
+  bool leftAsItCame() const { return leftAsItCame_; }
+
   // The most scratch that the filter uses for pieces of up to `pieceSize`
   // bytes: a Type line rewritten with a new code takes at most 23 bytes, one
   // kept as it came at most 8 more than the piece (a line feed, or the city
@@ -80,6 +84,7 @@ class LineFilter final {
   const RunOptions options_;
   bool inObject_ = false;
   SectionKind kind_ = SectionKind::Poi;
+  bool leftAsItCame_ = true;
   std::string& scratch_;  // holds rewritten Type lines, reused for every line
 };
 
