@@ -139,7 +139,6 @@ class PieceReader final {
   const char* pieceAt_ = nullptr;
   size_t pieceSize_ = 0;
   Piece::Form pieceForm_ = Piece::Form::kText;
-  bool pieceHasEnd_ = false;
   // A piece of a CR LF line as the filter takes it: without its CR.
   AlignedBuffer text_;
   // The scanner of each of the filter's states, by Triggers::state.
