@@ -1,10 +1,9 @@
 // A fixed-size byte buffer that starts on a page boundary.
 //
 // The kernel copies file data to and from user memory fastest when the user
-// buffer is aligned like the page cache: with the 16-byte offset that malloc
-// gives large blocks, reading a map from the page cache ran markedly slower
-// on the machines we measured. The buffer holds exactly the bytes asked for,
-// so that a memory checker sees any read past its end.
+// buffer is aligned like the page cache, which the 16-byte offset that
+// malloc gives large blocks is not. The buffer holds exactly the bytes asked
+// for, so that a memory checker sees any read past its end.
 #ifndef TARVIK_CONVERT_ALIGNED_BUFFER_H_
 #define TARVIK_CONVERT_ALIGNED_BUFFER_H_
 
