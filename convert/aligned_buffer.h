@@ -21,8 +21,8 @@ class AlignedBuffer final {
   // checker that ends the program on a failed allocation that may throw
   // lets this one fail.)
   explicit AlignedBuffer(size_t size)
-      : data_(static_cast<char*>(
-            ::operator new (size, std::align_val_t{kAlignment}, std::nothrow))),
+      : data_(
+            static_cast<char*>(::operator new (size, std::align_val_t{kAlignment}, std::nothrow))),
         size_(size) {
     if (data_ == nullptr) throw std::bad_alloc();
   }

@@ -118,8 +118,7 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
   }
 }
 
-PieceReader::Line PieceReader::scanAt(const LineScanner& scanner, const char* at,
-                                      const char* end) {
+PieceReader::Line PieceReader::scanAt(const LineScanner& scanner, const char* at, const char* end) {
   const size_t limit = std::min(static_cast<size_t>(end - at), kMaxPieceLength);
   const LineScan scan = scanner.scan(at, at + limit);
   End lineEnd = End::kUnsure;

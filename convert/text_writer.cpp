@@ -15,7 +15,9 @@ namespace tarvik {
 
 TextWriter::TextWriter(size_t capacity) : buffer_(std::max<size_t>(capacity, 1)) {}
 
-TextWriter::TextWriter(ByteSink& sink, size_t capacity) : TextWriter(capacity) { start(sink); }
+TextWriter::TextWriter(ByteSink& sink, size_t capacity) : TextWriter(capacity) {
+  start(sink);
+}
 
 void TextWriter::start(ByteSink& sink) {
   sink_ = &sink;

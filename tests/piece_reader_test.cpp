@@ -184,7 +184,7 @@ TEST(PieceReaderTest, HandsOutStretchesOfLinesThatEndAlike) {
     if (piece.mayChange) reader.keep();
   }
   const std::vector<std::tuple<std::string, Form, bool>> expected = {
-      {"a\nb\n", Form::kText, false},     {"c\r\nd\r\n", Form::kCrLf, false},
+      {"a\nb\n", Form::kText, false},      {"c\r\nd\r\n", Form::kCrLf, false},
       {"e\n", Form::kText, false},         {"=f\n", Form::kText, true},
       {"=f\r\ng\r\n", Form::kCrLf, false}, {"[h\n", Form::kText, true},
       {"[h\n", Form::kText, false},        {"i", Form::kText, false}};
@@ -233,7 +233,7 @@ TEST(StringSourceTest, LeavesStaleBytesPastWhatEachReadStores) {
     EXPECT_TRUE(stale(at, buffer.size())) << read;
     EXPECT_EQ(buffer.substr(0, at), std::string("abcdefghij").substr(0, at));
   }
-  buffer.replace(0, 9, "xxxxxxxxx");  // as a reader would, carrying a line
+  buffer.replace(0, 9, "xxxxxxxxx");                   // as a reader would, carrying a line
   ASSERT_EQ(source.read(buffer.data(), 8).bytes, 1u);  // a read back at the start
   EXPECT_EQ(buffer[0], 'j');
   EXPECT_TRUE(stale(1, 8));
