@@ -117,28 +117,18 @@ TEST(ConversionTest, AConverterConvertsOneMapAfterAnother) {
 // The output goes to the sink in whole writer's buffers, the last aside, so
 // that each write lands at a multiple of the buffer's size.
 TEST(ConversionTest, WritesWholeBuffers) {
-  class SizeSink final : public ByteSink {
-   public:
-    bool write(const char* data, size_t size) override {
-      sizes.push_back(size);
-      bytes.append(data, size);
-      return true;
-    }
-    std::vector<size_t> sizes;
-    std::string bytes;
-  };
   std::string input;
   for (int i = 0; input.size() < 3 * TextWriter::kDefaultCapacity; ++i) {
     input += "[POI]\nType=0xF000\nLabel=" + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
     input += "Data0=(" + std::string(static_cast<size_t>(i % 300), '1') + ")\n[END]\n";
   }
   StringSource source(input);
-  SizeSink sink;
+  StringSink sink;
   EXPECT_EQ(convertMap(source, sink, RunOptions{}), ConversionOutcome::Done);
-  EXPECT_EQ(sink.bytes, test::referenceConvert(input, RunOptions{}));
-  ASSERT_GT(sink.sizes.size(), 3u);
-  for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) {
-    EXPECT_EQ(sink.sizes[i], TextWriter::kDefaultCapacity) << "write " << i;
+  EXPECT_EQ(sink.bytes(), test::referenceConvert(input, RunOptions{}));
+  ASSERT_GT(sink.writeSizes().size(), 3u);
+  for (size_t i = 0; i + 1 < sink.writeSizes().size(); ++i) {
+    EXPECT_EQ(sink.writeSizes()[i], TextWriter::kDefaultCapacity) << "write " << i;
   }
 }
 

@@ -141,26 +141,28 @@ class StringSource final : public ByteSource {
   uintptr_t staleTo_ = 0;
 };
 
-// Collects what is written; refuses any write that would take it past
-// `capacity` bytes, keeping only what fitted (like a full disk).
+// Collects what is written, and the size of each write; refuses any write
+// that would take it past `capacity` bytes, keeping only what fitted (like
+// a full disk).
 class StringSink final : public ByteSink {
  public:
   explicit StringSink(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
 
   bool write(const char* data, size_t size) override {
-    ++writes_;
+    writeSizes_.push_back(size);
     const size_t room = capacity_ - bytes_.size();
     bytes_.append(data, std::min(size, room));
     return size <= room;
   }
 
   const std::string& bytes() const { return bytes_; }
-  int writes() const { return writes_; }
+  int writes() const { return static_cast<int>(writeSizes_.size()); }
+  const std::vector<size_t>& writeSizes() const { return writeSizes_; }
 
  private:
   size_t capacity_;
   std::string bytes_;
-  int writes_ = 0;
+  std::vector<size_t> writeSizes_;
 };
 
 }  // namespace tarvik::test

@@ -50,17 +50,7 @@ TEST(TextWriterTest, WritesBytesAsTheyAreInOrderWithText) {
 // Every write but flush()'s is a whole buffer, so that each lands at a
 // multiple of the buffer's size, whatever the sizes written.
 TEST(TextWriterTest, HandsTheSinkOnlyWholeBuffers) {
-  class SizeSink final : public ByteSink {
-   public:
-    bool write(const char* data, size_t size) override {
-      sizes.push_back(size);
-      bytes.append(data, size);
-      return true;
-    }
-    std::vector<size_t> sizes;
-    std::string bytes;
-  };
-  SizeSink sink;
+  StringSink sink;
   TextWriter writer(sink, 64);
   std::string expected;
   for (int i = 0; i < 100; ++i) {
@@ -73,10 +63,12 @@ TEST(TextWriterTest, HandsTheSinkOnlyWholeBuffers) {
     expected += test::withCrLf(line);
   }
   EXPECT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes, expected);
-  ASSERT_FALSE(sink.sizes.empty());
-  for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) EXPECT_EQ(sink.sizes[i], 64u) << i;
-  EXPECT_LE(sink.sizes.back(), 64u);
+  EXPECT_EQ(sink.bytes(), expected);
+  ASSERT_FALSE(sink.writeSizes().empty());
+  for (size_t i = 0; i + 1 < sink.writeSizes().size(); ++i) {
+    EXPECT_EQ(sink.writeSizes()[i], 64u) << i;
+  }
+  EXPECT_LE(sink.writeSizes().back(), 64u);
 }
 
 TEST(TextWriterTest, BuffersUntilFull) {
