@@ -4,6 +4,10 @@
 #include <cassert>
 #include <string>
 
+#if defined(TARVIK_AVX512)
+#include <immintrin.h>
+#endif
+
 namespace tarvik {
 namespace {
 
@@ -24,7 +28,7 @@ LineScan scanBytes(const char* begin, const char* limit, size_t at, bool trigger
 
 }  // namespace
 
-LineScanner::LineScanner(std::string_view triggers) {
+LineScanner::LineScanner(std::string_view triggers, VectorSet vectors) {
   std::string distinct;  // the triggers that are no line-end bytes, each once
   for (const char c : triggers) {
     uint8_t& byteClass = classes_[static_cast<unsigned char>(c)];
@@ -34,6 +38,11 @@ LineScanner::LineScanner(std::string_view triggers) {
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
   fewTriggers_ = distinct.size() <= kFewTriggers;
+#if defined(TARVIK_LINE_SCANNER_SSE2) && defined(TARVIK_AVX512)
+  wide_ = fewTriggers_ && supportedVectorSet(vectors) == VectorSet::kAvx512;
+#else
+  static_cast<void>(vectors);
+#endif
   for (size_t i = 0; i < kFewTriggers; ++i) {
     triggerVectors_[i].fill(i < distinct.size() ? distinct[i] : '\n');
   }
@@ -49,14 +58,52 @@ LineScanner::LineScanner(std::string_view triggers) {
   }
 }
 
+LineScan LineScanner::scanLong(const char* begin, const char* limit) const {
+  assert(begin <= limit);
+#if defined(TARVIK_AVX512)
+  if (wide_) return scanWide(begin, limit);
+#endif
+  return scanFrom(begin, limit, begin, false);
+}
+
+#if defined(TARVIK_AVX512)
+// As the two-vector step of scanFrom(), with one vector of 64 bytes and
+// masks of 64 bits.
+__attribute__((target("avx512f,avx512bw"))) LineScan LineScanner::scanWide(
+    const char* begin, const char* limit) const {
+  const char* at = begin;
+  bool trigger = false;
+  const __m512i rangeBits = _mm512_set1_epi8(static_cast<char>(kPlainRangeBits));
+  const __m512i plainRange = _mm512_set1_epi8(static_cast<char>(plainRange_));
+  const __m512i firstTrigger = _mm512_set1_epi8(triggerVectors_[0][0]);
+  const __m512i secondTrigger = _mm512_set1_epi8(triggerVectors_[1][0]);
+  for (; limit - at >= 64; at += 64) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    if (_mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, rangeBits), plainRange) == ~uint64_t{0}) {
+      continue;
+    }
+    const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) |
+                          _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                          _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\x1a'));
+    const uint64_t marks = _mm512_cmpeq_epi8_mask(bytes, firstTrigger) |
+                           _mm512_cmpeq_epi8_mask(bytes, secondTrigger);
+    if (ends != 0) {
+      const auto end = static_cast<size_t>(std::countr_zero(ends));
+      return {static_cast<size_t>(at - begin) + end,
+              trigger || (marks & ((uint64_t{1} << end) - 1)) != 0};
+    }
+    trigger = trigger || marks != 0;
+  }
+  return scanFrom(begin, limit, at, trigger);
+}
+#endif
+
 // Two vectors a step, then the bytes one at a time. A two-vector step whose
 // bytes all lie in the plain range, the common step of a coordinate list,
 // passes after one test. The limit is mostly the end of the block read, so
 // few scans take bytes one at a time.
-LineScan LineScanner::scanLong(const char* begin, const char* limit) const {
-  assert(begin <= limit);
-  const char* at = begin;
-  bool trigger = false;
+LineScan LineScanner::scanFrom(const char* begin, const char* limit, const char* at,
+                               bool trigger) const {
 #if defined(TARVIK_LINE_SCANNER_SSE2)
   if (fewTriggers_) {
     const __m128i rangeBits = _mm_set1_epi8(static_cast<char>(kPlainRangeBits));

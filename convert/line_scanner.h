@@ -13,9 +13,12 @@
 // vectors with one branch for both; each such step first checks whether all
 // its bytes lie in one range of byte values that holds neither a trigger nor
 // a control byte (for the triggers inside objects, the digits and
-// punctuation that coordinate lists are made of). Elsewhere, for more than
-// two triggers, or when the build defines TARVIK_PORTABLE_SCANNER, the scan
-// tests one byte at a time through a table.
+// punctuation that coordinate lists are made of). Where the processor has
+// AVX-512 (convert/vector_set.h), that longer scan takes 64 bytes a step as
+// one vector, with the same test, and the last bytes as above. Elsewhere,
+// for more than two triggers, or when the build defines
+// TARVIK_PORTABLE_SCANNER, the scan tests one byte at a time through a
+// table.
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
@@ -24,6 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "convert/vector_set.h"
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(TARVIK_PORTABLE_SCANNER)
 #include <emmintrin.h>
@@ -44,8 +49,9 @@ struct LineScan {
 class LineScanner final {
  public:
   // A scanner for the trigger bytes `triggers`, any number of them. A
-  // line-end byte among them counts as a line end only.
-  explicit LineScanner(std::string_view triggers);
+  // line-end byte among them counts as a line end only. Its longer scans use
+  // `vectors` where the processor has them (tests choose the baseline).
+  explicit LineScanner(std::string_view triggers, VectorSet vectors = bestVectorSet());
 
   // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
   // the range.
@@ -71,6 +77,14 @@ class LineScanner final {
 
   // The whole scan, out of line.
   LineScan scanLong(const char* begin, const char* limit) const;
+#if defined(TARVIK_AVX512)
+  // scanLong() 64 bytes a step, for few triggers, then from `at` on as the
+  // baseline scan does.
+  LineScan scanWide(const char* begin, const char* limit) const;
+#endif
+  // The baseline scan, from byte `at` of [begin, limit) on, with `trigger`
+  // for whether a trigger came before it.
+  LineScan scanFrom(const char* begin, const char* limit, const char* at, bool trigger) const;
 
   // The end at the lowest bit of `ends` (not 0), for bits counted from
   // byte `at`, and whether a bit of `marks` comes before it, or `trigger`.
@@ -102,6 +116,8 @@ class LineScanner final {
   std::array<uint8_t, 256> classes_{};
   // Whether there are at most kFewTriggers triggers (line-end bytes aside).
   bool fewTriggers_ = true;
+  // Whether scanLong() takes 64 bytes a step (few triggers, and AVX-512).
+  bool wide_ = false;
   // Each of those triggers repeated across a vector, ready to compare with;
   // unused ones hold line feeds, which never count before the end, since a
   // line ends at its first line feed.

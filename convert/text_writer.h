@@ -10,7 +10,8 @@
 // nothing more is written, and the writes and flush() return false.
 //
 // On x86-64 the translation of longer texts goes 32 bytes a step with SSE2,
-// which every such processor has; with TARVIK_PORTABLE_SCANNER, or
+// which every such processor has, or 64 bytes a step with AVX-512 where the
+// processor has it (convert/vector_set.h); with TARVIK_PORTABLE_SCANNER, or
 // elsewhere, it finds each line feed with memchr.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "convert/aligned_buffer.h"
+#include "convert/vector_set.h"
 #include "platform/byte_stream.h"
 
 namespace tarvik {
@@ -31,11 +33,13 @@ class TextWriter final {
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // A writer with a buffer of `capacity` bytes (at least 1 is used), which
-  // writes to no sink until start(). It takes all its memory here: throws
-  // std::bad_alloc when that cannot be had.
-  explicit TextWriter(size_t capacity = kDefaultCapacity);
+  // writes to no sink until start(), and translates with `vectors` where
+  // the processor has them (tests choose the baseline). It takes all its
+  // memory here: throws std::bad_alloc when that cannot be had.
+  explicit TextWriter(size_t capacity = kDefaultCapacity, VectorSet vectors = bestVectorSet());
   // A writer that writes to `sink` from the start.
-  explicit TextWriter(ByteSink& sink, size_t capacity = kDefaultCapacity);
+  explicit TextWriter(ByteSink& sink, size_t capacity = kDefaultCapacity,
+                      VectorSet vectors = bestVectorSet());
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -90,6 +94,7 @@ class TextWriter final {
 
   ByteSink* sink_ = nullptr;
   AlignedBuffer buffer_;
+  [[maybe_unused]] const VectorSet vectors_;  // used only where built for x86-64
   size_t used_ = 0;
   bool failed_ = false;
 };
