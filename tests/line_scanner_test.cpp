@@ -16,18 +16,26 @@ namespace {
 // objects passes over a whole step at a time.
 constexpr std::string_view kFillers[] = {"abcdefghijklmnopqrstuvwxyz", "0123456789(),.-"};
 
-// Every text length up to past two vector steps, with a line-end byte at
-// every position or none, and a trigger at every position or none, so that
-// the vector loops and the byte loop meet both at their first, middle and
-// last lanes and at every tail length. The text is a buffer of exactly its
-// length, so that a memory checker sees a read past it.
-TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
-  const LineScanner scanner("T[");
+// Each test runs with the baseline loops and with the widest ones this
+// processor has (the same, on one without AVX-512).
+constexpr VectorSet kVectorSets[] = {VectorSet::kBaseline, VectorSet::kAvx512};
+
+std::string nameOf(VectorSet vectors) {
+  return supportedVectorSet(vectors) == VectorSet::kAvx512 ? "AVX-512: " : "baseline: ";
+}
+
+// Every text length up to past two steps of the widest loop, with a
+// line-end byte at every position or none, and a trigger at every position
+// or none, so that the vector loops and the byte loop meet both at their
+// first, middle and last lanes and at every tail length. The text is a
+// buffer of exactly its length, so that a memory checker sees a read past
+// it.
+void scanEveryPosition(const LineScanner& scanner, const std::string& scannerName) {
   const std::string_view ends = kLineEndBytes;
   for (const std::string_view filler : kFillers) {
-    for (size_t length = 0; length <= 70; ++length) {
+    for (size_t length = 0; length <= 140; ++length) {
       for (size_t end = 0; end <= length; ++end) {
-        for (size_t trigger = 0; trigger <= length; trigger += (length < 40 ? 1 : 7)) {
+        for (size_t trigger = 0; trigger <= length; trigger += (length < 40 ? 1 : 5)) {
           std::string text(length, 'a');
           for (size_t i = 0; i < length; ++i) text[i] = filler[i % filler.size()];
           if (trigger < length) text[trigger] = trigger % 2 == 0 ? 'T' : '[';
@@ -39,7 +47,7 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
           const std::unique_ptr<char[]> exact(new char[length]);
           std::copy(text.begin(), text.end(), exact.get());
           const char* const begin = exact.get();
-          const std::string name = std::string(filler.substr(0, 3)) + "..., length " +
+          const std::string name = scannerName + std::string(filler.substr(0, 3)) + "..., length " +
                                    std::to_string(length) + ", end " + std::to_string(end) +
                                    ", trigger " + std::to_string(trigger);
 
@@ -49,6 +57,13 @@ TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
         }
       }
     }
+  }
+}
+
+TEST(LineScannerTest, FindsTheEndAndTriggersBeforeItAtEveryPosition) {
+  for (const VectorSet vectors : kVectorSets) {
+    const LineScanner scanner("T[", vectors);
+    scanEveryPosition(scanner, nameOf(vectors));
   }
 }
 
@@ -66,18 +81,21 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
   for (const std::string& triggers :
        {outside, inside, std::string(), std::string("="), std::string("T[=;,xyz"),
         std::string(" @`\x80\xa0\xc0\xe0\xff\n")}) {
-    const LineScanner scanner(triggers);
-    for (const char fill : {'a', '5'}) {
-      for (int c = 0; c < 256; ++c) {
-        const char byte = static_cast<char>(c);
-        const std::string text = std::string(40, fill) + byte + std::string(40, fill);
-        const LineScan scan = scanner.scan(text.data(), text.data() + text.size());
-        const bool isEnd = kLineEndBytes.find(byte) != std::string_view::npos;
-        const bool isTrigger = !isEnd && triggers.find(byte) != std::string::npos;
-        const std::string name = triggers + " " + fill + " " + std::to_string(c);
-        EXPECT_EQ(scan.length, isEnd ? 40 : text.size()) << name;
-        EXPECT_EQ(scan.trigger, isTrigger || (!isEnd && triggers.find(fill) != std::string::npos))
-            << name;
+    for (const VectorSet vectors : kVectorSets) {
+      const LineScanner scanner(triggers, vectors);
+      for (const char fill : {'a', '5'}) {
+        for (int c = 0; c < 256; ++c) {
+          const char byte = static_cast<char>(c);
+          const std::string text = std::string(40, fill) + byte + std::string(40, fill);
+          const LineScan scan = scanner.scan(text.data(), text.data() + text.size());
+          const bool isEnd = kLineEndBytes.find(byte) != std::string_view::npos;
+          const bool isTrigger = !isEnd && triggers.find(byte) != std::string::npos;
+          const std::string name =
+              nameOf(vectors) + triggers + " " + fill + " " + std::to_string(c);
+          EXPECT_EQ(scan.length, isEnd ? 40 : text.size()) << name;
+          EXPECT_EQ(scan.trigger, isTrigger || (!isEnd && triggers.find(fill) != std::string::npos))
+              << name;
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,39 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
       EXPECT_TRUE(writer.write(text));
       EXPECT_TRUE(writer.flush());
       EXPECT_EQ(sink.bytes(), bytes) << "capacity " << capacity;
+    }
+  }
+}
+
+// Longer texts, which go through the vector loops, with the baseline loops
+// and with the widest ones this processor has: every length up to past two
+// steps of the widest, with a line feed every so many bytes or none, one
+// after another, so that a step meets a line feed at each of its lanes and
+// the buffer's end at each place.
+TEST(TextWriterTest, TranslatesLongTextsWithLineFeedsAnywhere) {
+  for (const VectorSet vectors : {VectorSet::kBaseline, VectorSet::kAvx512}) {
+    for (const size_t capacity : {size_t{100}, size_t{129}, TextWriter::kDefaultCapacity}) {
+      StringSink sink;
+      TextWriter writer(sink, capacity, vectors);
+      std::string expected;
+      for (size_t length = 33; length <= 200; ++length) {
+        for (const size_t every : {0, 1, 2, 3, 7, 31, 32, 33, 64}) {
+          std::string text(length, 'x');
+          for (size_t i = 0; i < length; ++i) {
+            text[i] = every > 0 && i % every == every - 1 ? '\n' : static_cast<char>('a' + i % 26);
+          }
+          EXPECT_TRUE(writer.write(text));
+          expected += test::withCrLf(text);
+        }
+      }
+      EXPECT_TRUE(writer.flush());
+      const std::string& bytes = sink.bytes();
+      const auto differ =
+          std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end());
+      EXPECT_TRUE(bytes == expected)
+          << (supportedVectorSet(vectors) == VectorSet::kAvx512 ? "AVX-512" : "baseline")
+          << ", capacity " << capacity << ": " << bytes.size() << " bytes for " << expected.size()
+          << ", the first wrong one at " << (differ.first - bytes.begin());
     }
   }
 }
