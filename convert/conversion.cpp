@@ -7,13 +7,14 @@
 
 namespace tarvik {
 
-Converter::Converter(size_t blockSize) : reader_(blockSize) {
+Converter::Converter(size_t blockSize, VectorSet vectors)
+    : reader_(blockSize, vectors), writer_(TextWriter::kDefaultCapacity, vectors) {
   filterScratch_.reserve(LineFilter::scratchSizeFor(kMaxPieceLength));
 }
 
-std::unique_ptr<Converter> Converter::create(size_t blockSize) {
+std::unique_ptr<Converter> Converter::create(size_t blockSize, VectorSet vectors) {
   try {
-    return std::unique_ptr<Converter>(new Converter(blockSize));
+    return std::unique_ptr<Converter>(new Converter(blockSize, vectors));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -55,8 +56,8 @@ ConversionOutcome Converter::convert(ByteSource& input, ByteSink& output,
 }
 
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                             size_t blockSize) {
-  const std::unique_ptr<Converter> converter = Converter::create(blockSize);
+                             size_t blockSize, VectorSet vectors) {
+  const std::unique_ptr<Converter> converter = Converter::create(blockSize, vectors);
   if (!converter) throw std::bad_alloc();
   return converter->convert(input, output, options);
 }

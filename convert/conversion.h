@@ -11,6 +11,7 @@
 
 #include "convert/piece_reader.h"
 #include "convert/text_writer.h"
+#include "convert/vector_set.h"
 #include "mapfilter/run_options.h"
 #include "platform/byte_stream.h"
 
@@ -30,9 +31,12 @@ inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 // allocates nothing.
 class Converter final {
  public:
-  // A converter that reads blocks of up to `blockSize` (> 0) bytes. Returns
-  // null when the memory cannot be had (no exception escapes).
-  static std::unique_ptr<Converter> create(size_t blockSize = kDefaultBlockSize);
+  // A converter that reads blocks of up to `blockSize` (> 0) bytes, and
+  // scans and translates with `vectors` where the processor has them (the
+  // fuzzer compares both sets). Returns null when the memory cannot be had
+  // (no exception escapes).
+  static std::unique_ptr<Converter> create(size_t blockSize = kDefaultBlockSize,
+                                           VectorSet vectors = bestVectorSet());
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
@@ -44,7 +48,7 @@ class Converter final {
   ConversionOutcome convert(ByteSource& input, ByteSink& output, const RunOptions& options);
 
  private:
-  explicit Converter(size_t blockSize);
+  Converter(size_t blockSize, VectorSet vectors);
 
   PieceReader reader_;
   TextWriter writer_;
@@ -54,7 +58,8 @@ class Converter final {
 // Converts as Converter::convert does, with a converter of its own; throws
 // std::bad_alloc when the memory cannot be had.
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                             size_t blockSize = kDefaultBlockSize);
+                             size_t blockSize = kDefaultBlockSize,
+                             VectorSet vectors = bestVectorSet());
 
 }  // namespace tarvik
 

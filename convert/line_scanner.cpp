@@ -85,8 +85,8 @@ __attribute__((target("avx512f,avx512bw"))) LineScan LineScanner::scanWide(
     const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) |
                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
                           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\x1a'));
-    const uint64_t marks = _mm512_cmpeq_epi8_mask(bytes, firstTrigger) |
-                           _mm512_cmpeq_epi8_mask(bytes, secondTrigger);
+    const uint64_t marks =
+        _mm512_cmpeq_epi8_mask(bytes, firstTrigger) | _mm512_cmpeq_epi8_mask(bytes, secondTrigger);
     if (ends != 0) {
       const auto end = static_cast<size_t>(std::countr_zero(ends));
       return {static_cast<size_t>(at - begin) + end,

@@ -7,7 +7,7 @@
 
 namespace tarvik {
 
-PieceReader::PieceReader(size_t blockSize)
+PieceReader::PieceReader(size_t blockSize, VectorSet vectors)
     : blockSize_(std::max<size_t>(blockSize, 1)),
       // With reads smaller than a piece, the reads go on after one another
       // until a piece's worth is read, so that a piece read in many small
@@ -19,7 +19,7 @@ PieceReader::PieceReader(size_t blockSize)
       text_(kMaxPieceLength + 1) {
   for (const LineFilter::Triggers& triggers : LineFilter::allTriggers()) {
     assert(triggers.state == scanners_.size());
-    scanners_.emplace_back(triggers.bytes);
+    scanners_.emplace_back(triggers.bytes, vectors);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "convert/aligned_buffer.h"
 #include "convert/line_scanner.h"
 #include "convert/piece.h"
+#include "convert/vector_set.h"
 #include "mapfilter/line_filter.h"
 #include "platform/byte_stream.h"
 
@@ -36,9 +37,10 @@ namespace tarvik {
 
 class PieceReader final {
  public:
-  // A reader whose reads are of up to `blockSize` (> 0) bytes. It takes all
-  // its memory here: throws std::bad_alloc when that cannot be had.
-  explicit PieceReader(size_t blockSize);
+  // A reader whose reads are of up to `blockSize` (> 0) bytes, and whose
+  // scans use `vectors` where the processor has them. It takes all its
+  // memory here: throws std::bad_alloc when that cannot be had.
+  explicit PieceReader(size_t blockSize, VectorSet vectors = bestVectorSet());
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 

@@ -38,7 +38,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2"))) void translateWide(
     const __m512i low = _mm512_loadu_si512(from);
     const uint64_t found = _mm512_cmpeq_epi8_mask(low, lineFeeds);
     const __m512i halves[2] = {
-        low, _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)))};
+        low,
+        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)))};
     for (const int half : {0, 1}) {
       const uint64_t halfFound = half == 0 ? found & 0xFFFFFFFF : found >> 32;
       const uint64_t places = _pext_u64(kOdd, kOdd | _pdep_u64(halfFound, kEven));

@@ -9,8 +9,9 @@
 // - every CR is followed by LF and every LF follows a CR;
 // - without city marking, every piece yields at most one line and every
 //   piece that ends a line exactly one;
-// - converting the same input again, with other blocks and short reads into
-//   buffers full of stale bytes, gives the same bytes.
+// - converting the same input again, with other blocks, short reads into
+//   buffers full of stale bytes, and the baseline vector loops (the first
+//   conversion uses the widest the processor has), gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +28,12 @@ namespace {
 using tarvik::RunOptions;
 
 std::string convert(std::string_view map, const RunOptions& options, size_t blockSize, size_t chunk,
-                    bool stale) {
+                    bool stale, tarvik::VectorSet vectors) {
   tarvik::test::StringSource source(std::string(map), chunk);
   if (stale) source.fillWithStaleBytes();
   tarvik::test::StringSink sink;
-  if (tarvik::convertMap(source, sink, options, blockSize) != tarvik::ConversionOutcome::Done) {
+  if (tarvik::convertMap(source, sink, options, blockSize, vectors) !=
+      tarvik::ConversionOutcome::Done) {
     std::abort();
   }
   return sink.bytes();
@@ -56,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blockSize = 1 + data[5] % 64 * ((data[5] & 0x80) != 0 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-  const std::string output = convert(map, options, blockSize, SIZE_MAX, false);
+  const std::string output =
+      convert(map, options, blockSize, SIZE_MAX, false, tarvik::bestVectorSet());
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
-  if (convert(map, options, blockSize + 7, 3, true) != output) std::abort();
+  if (convert(map, options, blockSize + 7, 3, true, tarvik::VectorSet::kBaseline) != output) {
+    std::abort();
+  }
 
   std::string scratch;
   tarvik::LineFilter filter(options, scratch);
