@@ -53,6 +53,14 @@ class LineScanner final {
   // `vectors` where the processor has them (tests choose the baseline).
   explicit LineScanner(std::string_view triggers, VectorSet vectors = bestVectorSet());
 
+  // The length of the longest run of whole lines at the start of
+  // [begin, limit) that hold no trigger and no 0x1A, and that all end
+  // alike: in LF, with no CR anywhere (crLf false), or in CR LF, with no
+  // other CR or LF (crLf true). Such lines need neither the filter nor the
+  // input's text-mode translation, so a caller may pass them all at once.
+  // REQUIRES: begin <= limit. Reads nothing outside the range.
+  size_t plainLines(const char* begin, const char* limit, bool crLf) const;
+
   // Scans [begin, limit). REQUIRES: begin <= limit. Reads nothing outside
   // the range.
   //
@@ -85,6 +93,13 @@ class LineScanner final {
   // The baseline scan, from byte `at` of [begin, limit) on, with `trigger`
   // for whether a trigger came before it.
   LineScan scanFrom(const char* begin, const char* limit, const char* at, bool trigger) const;
+#if defined(TARVIK_AVX512)
+  size_t plainLinesWide(const char* begin, const char* limit, bool crLf) const;
+#endif
+  // plainLines() from byte `at` on, one byte at a time, for a run whose
+  // whole lines end at `runEnd`.
+  size_t plainLinesFrom(const char* begin, const char* limit, bool crLf, const char* at,
+                        const char* runEnd) const;
 
   // The end at the lowest bit of `ends` (not 0), for bits counted from
   // byte `at`, and whether a bit of `marks` comes before it, or `trigger`.

@@ -103,18 +103,13 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     }
     kept_ += size;
     at_ += size;
-    if (!hasEnd) continue;
-    // The lines after it that end alike and hold no trigger.
-    const char* const end = end_;
-    const size_t ending = sizeOf(line.end);
-    char* at = at_;
-    for (;;) {
-      const Line next = scanAt(scanner, at, end);
-      if (next.trigger || next.end != line.end) break;
-      at += next.length + ending;
-    }
-    kept_ += static_cast<size_t>(at - at_);
-    at_ = at;
+    if (!hasEnd || kept_ >= kKeptLimit) continue;
+    // The whole lines after it that end alike and need neither the filter
+    // nor the text-mode rules, at once, as far as the limit allows.
+    const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
+    const size_t plain = scanner.plainLines(at_, at_ + window, form == Piece::Form::kCrLf);
+    kept_ += plain;
+    at_ += plain;
   }
 }
 

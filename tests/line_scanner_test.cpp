@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "mapfilter/line_filter.h"
@@ -95,6 +96,65 @@ TEST(LineScannerTest, KnowsOnlyItsBytes) {
           EXPECT_EQ(scan.length, isEnd ? 40 : text.size()) << name;
           EXPECT_EQ(scan.trigger, isTrigger || (!isEnd && triggers.find(fill) != std::string::npos))
               << name;
+        }
+      }
+    }
+  }
+}
+
+// plainLines() as its contract says it, a line at a time.
+size_t expectedPlainLines(std::string_view text, std::string_view triggers, bool crLf) {
+  size_t run = 0;
+  for (;;) {
+    const size_t lineFeed = text.find('\n', run);
+    if (lineFeed == std::string_view::npos) return run;
+    std::string_view line = text.substr(run, lineFeed - run);
+    if (crLf) {
+      if (line.empty() || line.back() != '\r') return run;
+      line.remove_suffix(1);
+    }
+    for (const char c : line) {
+      if (c == '\r' || c == '\x1a' || triggers.find(c) != std::string_view::npos) return run;
+    }
+    run = lineFeed + 1;
+  }
+}
+
+// Random texts over the bytes that matter, with lines of every length and
+// the bytes that end a run seldom enough that runs cross several steps of
+// the widest loop; every start within each text, so that the steps meet the
+// run's end at every lane; and with both line ends.
+TEST(LineScannerTest, PassesRunsOfPlainLines) {
+  std::mt19937 random(27);
+  for (const bool crLf : {false, true}) {
+    const std::string_view fillers = "aaaaaaaa555555,,,,((..==TT[\x1a\r";
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      const size_t length = random() % 400;
+      while (text.size() < length) {
+        const size_t lineLength = random() % 3 == 0 ? random() % 8 : random() % 150;
+        for (size_t i = 0; i < lineLength; ++i) {
+          // Most bytes plain; a few of those that end a run.
+          // Half the texts only digits and punctuation, which the scan
+          // for the triggers inside objects passes a whole step at a time.
+          const std::string_view plain = round % 2 == 0 ? "a5,(." : "5,(.";
+          text += random() % 40 == 0 ? fillers[random() % fillers.size()]
+                                     : plain[random() % plain.size()];
+        }
+        text += crLf && random() % 50 != 0 ? "\r\n" : "\n";
+      }
+      for (const std::string_view triggers : {"T[", "[=", "T[=;,xyz"}) {
+        for (const VectorSet vectors : kVectorSets) {
+          const LineScanner scanner(triggers, vectors);
+          for (size_t start = 0; start <= text.size(); start += 1 + random() % 9) {
+            const std::string_view tail = std::string_view(text).substr(start);
+            const std::unique_ptr<char[]> exact(new char[tail.size()]);
+            std::copy(tail.begin(), tail.end(), exact.get());
+            EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + tail.size(), crLf),
+                      expectedPlainLines(tail, triggers, crLf))
+                << nameOf(vectors) << (crLf ? "CR LF, " : "LF, ") << triggers << ", round " << round
+                << ", start " << start;
+          }
         }
       }
     }
