@@ -1,33 +1,50 @@
 #include "convert/vector_set.h"
 
-#include <cstddef>  // defines __GLIBC__ where the C library is glibc
+#if defined(TARVIK_AVX512)
+#include <cpuid.h>
 
-#if defined(TARVIK_AVX512) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define TARVIK_VECTOR_SET_GLIBC 1
+#include <cstdint>
 #endif
 
 namespace tarvik {
+namespace {
+
+#if defined(TARVIK_AVX512)
+// Asks the processor with three CPUID instructions, each a trap to the
+// hypervisor in a virtual machine; the compiler's __builtin_cpu_supports
+// would link a constructor that asks a dozen questions at every start.
+bool hasAvx512() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  constexpr unsigned kOsSaves = 1u << 27;  // OSXSAVE: XGETBV may be used
+  if ((ecx & kOsSaves) == 0) return false;
+  // The system must save the SSE and AVX registers, the mask registers and
+  // both halves of the 512-bit ones.
+  uint32_t saved = 0;
+  uint32_t savedHigh = 0;
+  __asm__("xgetbv" : "=a"(saved), "=d"(savedHigh) : "c"(0));
+  constexpr uint32_t kAvx512State = 0xE6;
+  if ((saved & kAvx512State) != kAvx512State) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  constexpr unsigned kAvx512F = 1u << 16;
+  constexpr unsigned kAvx512Bw = 1u << 30;
+  constexpr unsigned kBmi2 = 1u << 8;
+  constexpr unsigned kAvx512Vbmi2 = 1u << 6;  // in ECX
+  return (ebx & (kAvx512F | kAvx512Bw | kBmi2)) == (kAvx512F | kAvx512Bw | kBmi2) &&
+         (ecx & kAvx512Vbmi2) != 0;
+}
+#endif
+
+}  // namespace
 
 VectorSet bestVectorSet() {
-#if defined(TARVIK_VECTOR_SET_GLIBC)
-  // What the C library found at start: "active" features are those that
-  // both the processor and the system (which must save the registers)
-  // support. Asking the processor again would cost a trap to the
-  // hypervisor for each question in a virtual machine.
-  static const bool avx512 = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-                             CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
-  return avx512 ? VectorSet::kAvx512 : VectorSet::kBaseline;
-#elif defined(TARVIK_AVX512)
-  // The compiler's run-time library reads CPUID, and XCR0 for what the
-  // system saves; __builtin_cpu_init makes it ready, should this run before
-  // the library's own initialisation.
-  static const bool avx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-  }();
-  return avx512 ? VectorSet::kAvx512 : VectorSet::kBaseline;
+#if defined(TARVIK_AVX512)
+  static const VectorSet best = hasAvx512() ? VectorSet::kAvx512 : VectorSet::kBaseline;
+  return best;
 #else
   return VectorSet::kBaseline;
 #endif
