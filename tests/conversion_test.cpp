@@ -28,10 +28,10 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize) {
+                    size_t blockSize = kDefaultBlockSize, VectorSet vectors = bestVectorSet()) {
   StringSource source(input);
   StringSink sink;
-  EXPECT_EQ(convertMap(source, sink, options, blockSize), ConversionOutcome::Done);
+  EXPECT_EQ(convertMap(source, sink, options, blockSize, vectors), ConversionOutcome::Done);
   return sink.bytes();
 }
 
@@ -45,8 +45,9 @@ TEST(ConversionTest, ConvertsAWholeMap) {
 }
 
 // Conversions as a user sees them, each input with LF and with CR LF line
-// ends, in one block and in small ones: each case is a rule that a small
-// slip in the code would break without another test seeing it.
+// ends, in one block and in small ones, with the baseline vector loops and
+// the widest this processor has: each case is a rule that a small slip in
+// the code would break without another test seeing it.
 TEST(ConversionTest, ConvertsWhatAUserSees) {
   struct Case {
     const char* rule;
@@ -88,8 +89,11 @@ TEST(ConversionTest, ConvertsWhatAUserSees) {
     for (const bool crLf : {false, true}) {
       const std::string input = crLf ? test::withCrLf(c.input) : std::string(c.input);
       for (const size_t blockSize : {kDefaultBlockSize, size_t{5}}) {
-        EXPECT_EQ(convert(input, c.options, blockSize), c.output)
-            << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize;
+        for (const VectorSet vectors : {VectorSet::kBaseline, VectorSet::kAvx512}) {
+          EXPECT_EQ(convert(input, c.options, blockSize, vectors), c.output)
+              << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize
+              << (supportedVectorSet(vectors) == VectorSet::kAvx512 ? ", AVX-512" : ", baseline");
+        }
       }
     }
   }
