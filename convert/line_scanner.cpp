@@ -33,8 +33,10 @@ class PlainRun final {
  public:
   explicit PlainRun(bool crLf) : crLf_(crLf) {}
 
-  // Takes the step of `width` (<= 64) bytes that starts at offset `base`.
-  // Returns false once the run has ended, in this step or before it.
+  // Takes the step of `width` (<= 64) bytes that starts at offset `base`;
+  // the masks have no bits at `width` or above, and `others` none where
+  // `lineFeeds` has one. Returns false once the run has ended, in this step
+  // or before it.
   bool take(size_t base, int width, uint64_t lineFeeds, uint64_t returns, uint64_t others) {
     uint64_t ends = others;
     if (crLf_) {

@@ -1,24 +1,25 @@
-// The scan the converter makes over every line of a map: where the line
-// ends, and whether the line holds one of the line filter's trigger bytes
-// before that.
+// The scans the converter makes over the lines of a map: where a line ends,
+// and whether it holds one of the line filter's trigger bytes before that
+// (scan()); and how far a run of whole lines goes that need neither the
+// filter nor the text-mode translation (plainLines()).
 //
 // A line ends at the first line-end byte: a line feed, a carriage return or
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
 //
-// On x86-64 the scan uses SSE2, which every x86-64 processor has, and
-// compares each byte with the line-end bytes and the triggers. Its first
-// step, one 16-byte vector, is inline in the caller's loop: four lines of a real map in five (Type,
-// EndLevel, CityIdx, ...) end within it, and so cost no call. A longer line
-// is scanned again from its start, out of line, 32 bytes a step as two
-// vectors with one branch for both; each such step first checks whether all
-// its bytes lie in one range of byte values that holds neither a trigger nor
-// a control byte (for the triggers inside objects, the digits and
-// punctuation that coordinate lists are made of). Where the processor has
-// AVX-512 (convert/vector_set.h), that longer scan takes 64 bytes a step as
-// one vector, with the same test, and the last bytes as above. Elsewhere,
-// for more than two triggers, or when the build defines
-// TARVIK_PORTABLE_SCANNER, the scan tests one byte at a time through a
-// table.
+// On x86-64 the scans use SSE2, which every x86-64 processor has, and
+// compare each byte with the line-end bytes and the triggers. The first step
+// of scan(), one 16-byte vector, is inline in the caller's loop: most short
+// lines of a map (Type, EndLevel, CityIdx, ...) end within it, and so cost
+// no call. A longer line is scanned again from its start, out of line, 32
+// bytes a step as two vectors with one branch for both; each such step first
+// checks whether all its bytes lie in one range of byte values that holds
+// neither a trigger nor a control byte (for the triggers inside objects, the
+// digits and punctuation that coordinate lists are made of). plainLines()
+// takes the same steps, and follows the line ends through bit masks. Where
+// the processor has AVX-512 (convert/vector_set.h), the out-of-line scans
+// take 64 bytes a step as one vector, with the same test, and the last bytes
+// as above. Elsewhere, for more than two triggers, or when the build defines
+// TARVIK_PORTABLE_SCANNER, the scans test one byte at a time.
 #ifndef TARVIK_CONVERT_LINE_SCANNER_H_
 #define TARVIK_CONVERT_LINE_SCANNER_H_
 
@@ -49,8 +50,8 @@ struct LineScan {
 class LineScanner final {
  public:
   // A scanner for the trigger bytes `triggers`, any number of them. A
-  // line-end byte among them counts as a line end only. Its longer scans use
-  // `vectors` where the processor has them (tests choose the baseline).
+  // line-end byte among them counts as a line end only. Its out-of-line
+  // scans use `vectors` where the processor has them (tests pass each set).
   explicit LineScanner(std::string_view triggers, VectorSet vectors = bestVectorSet());
 
   // The length of the longest run of whole lines at the start of
@@ -86,14 +87,15 @@ class LineScanner final {
   // The whole scan, out of line.
   LineScan scanLong(const char* begin, const char* limit) const;
 #if defined(TARVIK_AVX512)
-  // scanLong() 64 bytes a step, for few triggers, then from `at` on as the
-  // baseline scan does.
+  // scanLong() 64 bytes a step, for few triggers, then from where its steps
+  // stop as the baseline scan does.
   LineScan scanWide(const char* begin, const char* limit) const;
 #endif
   // The baseline scan, from byte `at` of [begin, limit) on, with `trigger`
   // for whether a trigger came before it.
   LineScan scanFrom(const char* begin, const char* limit, const char* at, bool trigger) const;
 #if defined(TARVIK_AVX512)
+  // plainLines() 64 bytes a step, for few triggers, then one byte at a time.
   size_t plainLinesWide(const char* begin, const char* limit, bool crLf) const;
 #endif
   // plainLines() from byte `at` on, one byte at a time, for a run whose
@@ -131,11 +133,13 @@ class LineScanner final {
   std::array<uint8_t, 256> classes_{};
   // Whether there are at most kFewTriggers triggers (line-end bytes aside).
   bool fewTriggers_ = true;
-  // Whether scanLong() takes 64 bytes a step (few triggers, and AVX-512).
-  bool wide_ = false;
+  // Whether the out-of-line scans take 64 bytes a step (few triggers, and
+  // AVX-512); used only where TARVIK_AVX512 is defined.
+  [[maybe_unused]] bool wide_ = false;
   // Each of those triggers repeated across a vector, ready to compare with;
-  // unused ones hold line feeds, which never count before the end, since a
-  // line ends at its first line feed.
+  // unused ones hold line feeds: scan() never counts them, since a line ends
+  // at its first line feed, and plainLines() takes the line feeds out of
+  // what it compares with the triggers.
   alignas(16) std::array<std::array<char, 16>, kFewTriggers> triggerVectors_{};
   // The plain range: the 32 byte values v with (v & kPlainRangeBits) ==
   // plainRange_, which hold neither a trigger nor a control byte.

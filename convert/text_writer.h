@@ -34,7 +34,7 @@ class TextWriter final {
 
   // A writer with a buffer of `capacity` bytes (at least 1 is used), which
   // writes to no sink until start(), and translates with `vectors` where
-  // the processor has them (tests choose the baseline). It takes all its
+  // the processor has them (tests pass each set). It takes all its
   // memory here: throws std::bad_alloc when that cannot be had.
   explicit TextWriter(size_t capacity = kDefaultCapacity, VectorSet vectors = bestVectorSet());
   // A writer that writes to `sink` from the start.
@@ -94,7 +94,7 @@ class TextWriter final {
 
   ByteSink* sink_ = nullptr;
   AlignedBuffer buffer_;
-  [[maybe_unused]] const VectorSet vectors_;  // used only where built for x86-64
+  [[maybe_unused]] const VectorSet vectors_;  // used where TARVIK_AVX512 is defined
   size_t used_ = 0;
   bool failed_ = false;
 };

@@ -10,9 +10,10 @@ namespace tarvik {
 namespace {
 
 #if defined(TARVIK_AVX512)
-// Asks the processor with three CPUID instructions, each a trap to the
-// hypervisor in a virtual machine; the compiler's __builtin_cpu_supports
-// would link a constructor that asks a dozen questions at every start.
+// Asks the processor with three CPUID instructions, once, when first asked:
+// in a virtual machine each is a trap to the hypervisor, and the compiler's
+// __builtin_cpu_supports would link a constructor that asks many more at
+// every start.
 bool hasAvx512() {
   unsigned eax = 0;
   unsigned ebx = 0;
@@ -22,8 +23,8 @@ bool hasAvx512() {
   __cpuid(1, eax, ebx, ecx, edx);
   constexpr unsigned kOsSaves = 1u << 27;  // OSXSAVE: XGETBV may be used
   if ((ecx & kOsSaves) == 0) return false;
-  // The system must save the SSE and AVX registers, the mask registers and
-  // both halves of the 512-bit ones.
+  // The system must save the SSE and AVX registers, the mask registers, the
+  // upper halves of ZMM0 to ZMM15 and the whole of ZMM16 to ZMM31.
   uint32_t saved = 0;
   uint32_t savedHigh = 0;
   __asm__("xgetbv" : "=a"(saved), "=d"(savedHigh) : "c"(0));

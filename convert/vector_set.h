@@ -3,11 +3,11 @@
 //
 // Their baseline loops use SSE2, which every x86-64 processor has (or no
 // vector instructions at all, elsewhere and with TARVIK_PORTABLE_SCANNER).
-// Processors of the last few years (Intel from Ice Lake, AMD from Zen 4)
-// also have AVX-512 with its byte instructions (BW, VBMI2) and BMI2: with
-// them a loop takes 64 bytes a step, and the writer puts in a CR before
-// each LF with no branch for each. Those loops are compiled for that
-// instruction set alone, in the same files, and chosen at run time.
+// Newer processors (AMD's from Zen 4; Intel's Ice Lake and Tiger Lake, and
+// its servers from Ice Lake-SP) also have AVX-512 with its byte
+// instructions (BW, VBMI2) and BMI2: with them a loop takes 64 bytes a
+// step, and the writer puts in a CR before each LF with no branch for each. Those loops are
+// compiled for that instruction set alone, in the same files, and chosen at run time.
 #ifndef TARVIK_CONVERT_VECTOR_SET_H_
 #define TARVIK_CONVERT_VECTOR_SET_H_
 

@@ -122,12 +122,14 @@ size_t expectedPlainLines(std::string_view text, std::string_view triggers, bool
 
 // Random texts over the bytes that matter, with lines of every length and
 // the bytes that end a run seldom enough that runs cross several steps of
-// the widest loop; every start within each text, so that the steps meet the
-// run's end at every lane; and with both line ends.
+// the widest loop; ranges that start at many places within each text and
+// end at a random place, mid-line or on a CR included, so that the steps
+// meet the run's end and the range's at every lane; with both line ends,
+// and with sets of no, one, two and more triggers.
 TEST(LineScannerTest, PassesRunsOfPlainLines) {
   std::mt19937 random(27);
   for (const bool crLf : {false, true}) {
-    const std::string_view fillers = "aaaaaaaa555555,,,,((..==TT[\x1a\r";
+    const std::string_view rare = "aaaaaaaa555555,,,,((..==TT[\x1a\r";
     for (int round = 0; round < 400; ++round) {
       std::string text;
       const size_t length = random() % 400;
@@ -138,22 +140,23 @@ TEST(LineScannerTest, PassesRunsOfPlainLines) {
           // Half the texts only digits and punctuation, which the scan
           // for the triggers inside objects passes a whole step at a time.
           const std::string_view plain = round % 2 == 0 ? "a5,(." : "5,(.";
-          text += random() % 40 == 0 ? fillers[random() % fillers.size()]
-                                     : plain[random() % plain.size()];
+          text +=
+              random() % 40 == 0 ? rare[random() % rare.size()] : plain[random() % plain.size()];
         }
         text += crLf && random() % 50 != 0 ? "\r\n" : "\n";
       }
-      for (const std::string_view triggers : {"T[", "[=", "T[=;,xyz"}) {
+      for (const std::string_view triggers : {"T[", "[=", "", "[", "T[=;,xyz"}) {
         for (const VectorSet vectors : kVectorSets) {
           const LineScanner scanner(triggers, vectors);
           for (size_t start = 0; start <= text.size(); start += 1 + random() % 9) {
-            const std::string_view tail = std::string_view(text).substr(start);
+            const size_t stop = start + random() % (text.size() - start + 1);
+            const std::string_view tail = std::string_view(text).substr(start, stop - start);
             const std::unique_ptr<char[]> exact(new char[tail.size()]);
             std::copy(tail.begin(), tail.end(), exact.get());
             EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + tail.size(), crLf),
                       expectedPlainLines(tail, triggers, crLf))
                 << nameOf(vectors) << (crLf ? "CR LF, " : "LF, ") << triggers << ", round " << round
-                << ", start " << start;
+                << ", from " << start << " to " << stop;
           }
         }
       }
