@@ -70,10 +70,28 @@ void TextWriter::start(ByteSink& sink) {
 }
 
 bool TextWriter::writeLong(std::string_view text) {
-  char* const buffer = buffer_.data();
-  const size_t capacity = buffer_.size();
   const char* in = text.data();
   const char* const end = in + text.size();
+  while (in < end && !failed_) {
+    in = translateInSteps(in, end);
+    if (in == end) break;
+    // The next line alone, where too few bytes are left for a vector step
+    // or too little room: handed over across the buffer's end if need be,
+    // after which the vector steps go on.
+    const auto size = static_cast<size_t>(end - in);
+    const auto* const lineFeed = static_cast<const char*>(std::memchr(in, '\n', size));
+    const size_t length = lineFeed == nullptr ? size : static_cast<size_t>(lineFeed - in);
+    copy(in, length);
+    if (lineFeed == nullptr) break;
+    copy("\r\n", 2);
+    in += length + 1;
+  }
+  return !failed_;
+}
+
+const char* TextWriter::translateInSteps(const char* in, const char* end) {
+  char* const buffer = buffer_.data();
+  const size_t capacity = buffer_.size();
 #if defined(TARVIK_AVX512)
   if (vectors_ == VectorSet::kAvx512) {
     char* out = buffer + used_;
@@ -112,26 +130,12 @@ bool TextWriter::writeLong(std::string_view text) {
     in += 32;
     used_ += 32 + added;
   }
+#else
+  static_cast<void>(buffer);
+  static_cast<void>(capacity);
+  static_cast<void>(end);
 #endif
-  while (in < end && !failed_) {
-    const auto size = static_cast<size_t>(end - in);
-    const auto* const lineFeed = static_cast<const char*>(std::memchr(in, '\n', size));
-    const size_t length = lineFeed == nullptr ? size : static_cast<size_t>(lineFeed - in);
-    if (capacity - used_ >= length + 2) {
-      std::memcpy(buffer + used_, in, length);
-      used_ += length;
-      if (lineFeed == nullptr) break;
-      buffer[used_] = '\r';
-      buffer[used_ + 1] = '\n';
-      used_ += 2;
-    } else {
-      copy(in, length);
-      if (lineFeed == nullptr) break;
-      copy("\r\n", 2);
-    }
-    in += length + 1;
-  }
-  return !failed_;
+  return in;
 }
 
 bool TextWriter::copy(const char* data, size_t size) {

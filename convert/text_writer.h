@@ -86,6 +86,10 @@ class TextWriter final {
 
   // write() for the rest.
   bool writeLong(std::string_view text);
+  // Translates from `in` in vector steps while the bytes left before `end`
+  // and the buffer's room allow one; returns where it stopped (`in` itself
+  // where there are no vector steps).
+  const char* translateInSteps(const char* in, const char* end);
   // Buffers `size` bytes as they are, handing the buffer over each time it
   // fills. Returns false if the sink has failed.
   bool copy(const char* data, size_t size);
