@@ -80,7 +80,7 @@ LineScanner::LineScanner(std::string_view triggers, VectorSet vectors) {
   }
   for (const char c : kLineEndBytes) classes_[static_cast<unsigned char>(c)] = kLineEndClass;
   fewTriggers_ = distinct.size() <= kFewTriggers;
-#if defined(TARVIK_LINE_SCANNER_SSE2) && defined(TARVIK_AVX512)
+#if defined(TARVIK_AVX512)
   wide_ = fewTriggers_ && supportedVectorSet(vectors) == VectorSet::kAvx512;
 #else
   static_cast<void>(vectors);
