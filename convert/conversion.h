@@ -32,11 +32,10 @@ inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 class Converter final {
  public:
   // A converter that reads blocks of up to `blockSize` (> 0) bytes, and
-  // scans and translates with `vectors` where the processor has them (the
-  // fuzzer compares both sets). Returns null when the memory cannot be had
-  // (no exception escapes).
+  // scans and translates with the kernels of `vectors`. Returns null when
+  // the memory cannot be had (no exception escapes).
   static std::unique_ptr<Converter> create(size_t blockSize = kDefaultBlockSize,
-                                           VectorSet vectors = bestVectorSet());
+                                           const VectorSet& vectors = chosenVectorSet());
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
@@ -48,7 +47,7 @@ class Converter final {
   ConversionOutcome convert(ByteSource& input, ByteSink& output, const RunOptions& options);
 
  private:
-  Converter(size_t blockSize, VectorSet vectors);
+  Converter(size_t blockSize, const VectorSet& vectors);
 
   PieceReader reader_;
   TextWriter writer_;
@@ -59,7 +58,7 @@ class Converter final {
 // std::bad_alloc when the memory cannot be had.
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
                              size_t blockSize = kDefaultBlockSize,
-                             VectorSet vectors = bestVectorSet());
+                             const VectorSet& vectors = chosenVectorSet());
 
 }  // namespace tarvik
 

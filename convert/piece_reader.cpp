@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace tarvik {
 
-PieceReader::PieceReader(size_t blockSize, VectorSet vectors)
+PieceReader::PieceReader(size_t blockSize, const VectorSet& vectors)
     : blockSize_(std::max<size_t>(blockSize, 1)),
       // With reads smaller than a piece, the reads go on after one another
       // until a piece's worth is read, so that a piece read in many small
@@ -23,8 +24,9 @@ PieceReader::PieceReader(size_t blockSize, VectorSet vectors)
   }
 }
 
-void PieceReader::start(ByteSource& input) {
+void PieceReader::start(ByteSource& input, TextWriter* output) {
   input_ = &input;
+  output_ = output;
   at_ = end_ = block_.data() + kCarryRoom;
   ended_ = failed_ = false;
   keptFrom_ = at_;
@@ -105,12 +107,33 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     at_ += size;
     if (!hasEnd || kept_ >= kKeptLimit) continue;
     // The whole lines after it that end alike and need neither the filter
-    // nor the text-mode rules, at once, as far as the limit allows.
-    const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
-    const size_t plain = scanner.plainLines(at_, at_ + window, form == Piece::Form::kCrLf);
-    kept_ += plain;
-    at_ += plain;
+    // nor the text-mode rules, at once.
+    passPlainLines(scanner, form == Piece::Form::kCrLf);
   }
+}
+
+void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
+  if (output_ != nullptr) {
+    const std::string_view kept(keptFrom_, kept_);
+    if (keptForm_ == Piece::Form::kCrLf) {
+      output_->writeAsIs(kept);
+    } else {
+      output_->write(kept);
+    }
+    kept_ = 0;
+    const std::span<char> room = output_->room();
+    const PlainCopy copied = scanner.copyPlainLines(at_, end_, crLf, room.data(), room.size());
+    output_->wrote(copied.out);
+    at_ += copied.in;
+    if (copied.ended) return;
+    keptFrom_ = at_;
+    keptForm_ = crLf ? Piece::Form::kCrLf : Piece::Form::kText;
+  }
+  // The rest of the run goes out as a stretch, as far as the limit allows.
+  const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
+  const size_t plain = scanner.plainLines(at_, at_ + window, crLf);
+  kept_ += plain;
+  at_ += plain;
 }
 
 PieceReader::Line PieceReader::scanAt(const LineScanner& scanner, const char* at, const char* end) {

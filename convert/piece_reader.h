@@ -20,6 +20,12 @@
 //
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
+//
+// Given an output (start()), the reader writes the runs of plain lines
+// there itself, in the same pass as it scans them (LineScanner::
+// copyPlainLines), after the stretch kept before them: so a stretch that
+// needs no filter is read once, not once by the scan and again by the
+// writer's copy.
 #ifndef TARVIK_CONVERT_PIECE_READER_H_
 #define TARVIK_CONVERT_PIECE_READER_H_
 
@@ -29,6 +35,7 @@
 #include "convert/aligned_buffer.h"
 #include "convert/line_scanner.h"
 #include "convert/piece.h"
+#include "convert/text_writer.h"
 #include "convert/vector_set.h"
 #include "mapfilter/line_filter.h"
 #include "platform/byte_stream.h"
@@ -38,15 +45,18 @@ namespace tarvik {
 class PieceReader final {
  public:
   // A reader whose reads are of up to `blockSize` (> 0) bytes, and whose
-  // scans use `vectors` where the processor has them. It takes all its
-  // memory here: throws std::bad_alloc when that cannot be had.
-  explicit PieceReader(size_t blockSize, VectorSet vectors = bestVectorSet());
+  // scans run the kernels of `vectors`. It takes all its memory here:
+  // throws std::bad_alloc when that cannot be had.
+  explicit PieceReader(size_t blockSize, const VectorSet& vectors = chosenVectorSet());
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
   // Reads `input` from here on, from its first byte; forgets what it read
-  // before. `input` must outlive the reading.
-  void start(ByteSource& input);
+  // before. `input` must outlive the reading. With an `output`, which must
+  // too, the reader writes runs of plain lines there itself; REQUIRES: the
+  // caller writes there each piece handed out before it calls next()
+  // again, so that the output gets everything in order.
+  void start(ByteSource& input, TextWriter* output = nullptr);
 
   // Stores in *piece the next piece that the filter may change, judged by
   // `triggers`, those of the filter that will take it (one of
@@ -106,6 +116,11 @@ class PieceReader final {
   bool cut(const LineScanner& scanner, Piece* piece);
   // Hands out the stretch kept so far into *piece; false when it is empty.
   bool handOutKept(Piece* piece);
+  // Passes the run of plain lines at at_, in form `crLf`, as far as the
+  // block holds them: writes the kept stretch and the run to output_ as
+  // far as copyPlainLines() goes, and keeps the rest of the run, as far as
+  // kKeptLimit allows.
+  void passPlainLines(const LineScanner& scanner, bool crLf);
   // The line at `at`, in a block that ends at `end`, as far as the scanner
   // sees it: an LF or CR LF end that the limit and the block hold, else
   // kUnsure.
@@ -123,6 +138,7 @@ class PieceReader final {
   void readBlock();
 
   ByteSource* input_ = nullptr;
+  TextWriter* output_ = nullptr;
   const size_t blockSize_;
   AlignedBuffer block_;
   char* at_;            // the next byte of the block to look at

@@ -12,6 +12,7 @@
 
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
+#include "tests/vector_set_params.h"
 
 // Under AddressSanitizer an allocation that fails ends the program unless
 // told otherwise; a converter must be able to see it fail.
@@ -28,7 +29,8 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize, VectorSet vectors = bestVectorSet()) {
+                    size_t blockSize = kDefaultBlockSize,
+                    const VectorSet& vectors = chosenVectorSet()) {
   StringSource source(input);
   StringSink sink;
   EXPECT_EQ(convertMap(source, sink, options, blockSize, vectors), ConversionOutcome::Done);
@@ -44,11 +46,14 @@ TEST(ConversionTest, ConvertsAWholeMap) {
             "[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n[POLYGON]\r\nType=0x21\r\n[END]");
 }
 
+class ConversionSetTest : public test::VectorSetTest {};
+TARVIK_TEST_EVERY_VECTOR_SET(ConversionSetTest);
+
 // Conversions as a user sees them, each input with LF and with CR LF line
-// ends, in one block and in small ones, with the baseline vector loops and
-// the widest this processor has: each case is a rule that a small slip in
-// the code would break without another test seeing it.
-TEST(ConversionTest, ConvertsWhatAUserSees) {
+// ends, in one block and in small ones, with every vector set: each case is
+// a rule that a small slip in the code would break without another test
+// seeing it.
+TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
   struct Case {
     const char* rule;
     RunOptions options;
@@ -89,11 +94,8 @@ TEST(ConversionTest, ConvertsWhatAUserSees) {
     for (const bool crLf : {false, true}) {
       const std::string input = crLf ? test::withCrLf(c.input) : std::string(c.input);
       for (const size_t blockSize : {kDefaultBlockSize, size_t{5}}) {
-        for (const VectorSet vectors : {VectorSet::kBaseline, VectorSet::kAvx512}) {
-          EXPECT_EQ(convert(input, c.options, blockSize, vectors), c.output)
-              << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize
-              << (supportedVectorSet(vectors) == VectorSet::kAvx512 ? ", AVX-512" : ", baseline");
-        }
+        EXPECT_EQ(convert(input, c.options, blockSize, vectors()), c.output)
+            << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize;
       }
     }
   }
