@@ -101,6 +101,40 @@ TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
   }
 }
 
+// The map: a lone CR as the last byte of a step of the run that
+// follows a first line, then a step of plain bytes, then the LF; for the
+// step widths of every set. The CR is dropped and the line ends in CR LF.
+TEST_P(ConversionSetTest, DropsAStrayCarriageReturnAtAStepsEnd) {
+  for (const size_t width : {size_t{32}, size_t{64}}) {
+    const std::string input = "hello\r\n" + std::string(width - 1, 'a') + "\r" +
+                              std::string(width, 'b') + "\nmore\r\nlines\r\n";
+    EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
+              "hello\r\n" + std::string(width - 1, 'a') + std::string(width, 'b') +
+                  "\r\nmore\r\nlines\r\n")
+        << "step " << width;
+  }
+}
+
+// Runs of plain lines with a lone CR at every place of a long line, so
+// that a CR stands on either side of every step's boundary, in LF and CR LF
+// maps, the line at every alignment to the steps.
+TEST_P(ConversionSetTest, DropsALoneCarriageReturnAnywhereInARun) {
+  for (const bool crLf : {false, true}) {
+    const std::string end = crLf ? "\r\n" : "\n";
+    for (size_t first = 0; first < 4; ++first) {
+      for (size_t at = 0; at < 200; ++at) {
+        std::string line(200, '5');
+        line[at] = '\r';
+        const std::string input = std::string(first, 'x') + end + "Data0=(1,2)" + end + line + end +
+                                  std::string(70, '6') + end + "Label=x" + end;
+        EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
+                  test::referenceConvert(input, RunOptions{}))
+            << (crLf ? "CR LF" : "LF") << ", first line " << first << ", CR at " << at;
+      }
+    }
+  }
+}
+
 // The memory is taken before anything is read or written; a converter
 // that cannot have it is not made, and no exception escapes.
 TEST(ConversionTest, AConverterWithoutItsMemoryIsNotMade) {

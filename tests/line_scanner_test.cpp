@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mapfilter/line_filter.h"
+#include "tests/test_support.h"
 #include "tests/vector_set_params.h"
 
 namespace tarvik {
@@ -113,6 +114,29 @@ size_t expectedPlainLines(std::string_view text, std::string_view triggers, bool
   }
 }
 
+// copyPlainLines() on `text`, whose run of plain lines is `expected` bytes
+// long, into a room of exactly `room` bytes: it passes whole lines of the
+// run, all of it where it says the run ended, and writes them in their
+// written form.
+void checkCopy(const LineScanner& scanner, std::string_view text, bool crLf, size_t expected,
+               size_t room, const std::string& where) {
+  const std::unique_ptr<char[]> exact(new char[text.size()]);
+  std::copy(text.begin(), text.end(), exact.get());
+  const std::unique_ptr<char[]> out(new char[room]);
+  const PlainCopy copied =
+      scanner.copyPlainLines(exact.get(), exact.get() + text.size(), crLf, out.get(), room);
+  ASSERT_LE(copied.in, expected) << where;
+  if (copied.ended) {
+    EXPECT_EQ(copied.in, expected) << where;
+  }
+  EXPECT_TRUE(copied.in == 0 || text[copied.in - 1] == '\n') << where << ", to " << copied.in;
+  const std::string_view passed = text.substr(0, copied.in);
+  ASSERT_LE(copied.out, room) << where;
+  EXPECT_EQ(std::string_view(out.get(), copied.out),
+            crLf ? std::string(passed) : test::withCrLf(passed))
+      << where;
+}
+
 // Random texts over the bytes that matter, with lines of every length and
 // the bytes that end a run seldom enough that runs cross several steps of
 // the widest loop; ranges that start at many places within each text and
@@ -146,13 +170,36 @@ TEST_P(LineScannerTest, PassesRunsOfPlainLines) {
             const std::string_view tail = std::string_view(text).substr(start, stop - start);
             const std::unique_ptr<char[]> exact(new char[tail.size()]);
             std::copy(tail.begin(), tail.end(), exact.get());
-            EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + tail.size(), crLf),
-                      expectedPlainLines(tail, triggers, crLf))
-                << (crLf ? "CR LF, " : "LF, ") << triggers << ", round " << round << ", from "
-                << start << " to " << stop;
+            const size_t expected = expectedPlainLines(tail, triggers, crLf);
+            const std::string where = std::string(crLf ? "CR LF, " : "LF, ") +
+                                      std::string(triggers) + ", round " + std::to_string(round) +
+                                      ", from " + std::to_string(start) + " to " +
+                                      std::to_string(stop);
+            EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + tail.size(), crLf), expected)
+                << where;
+            checkCopy(scanner, tail, crLf, expected, random() % (2 * tail.size() + 200), where);
           }
         }
       }
+    }
+  }
+}
+
+// A lone CR as the last byte of a step, then a step of plain bytes, then
+// the LF: the line is no CR LF line, so no run of CR LF lines holds it, for
+// the step widths of every set (32 and 64), and an LF run ends at the CR.
+TEST_P(LineScannerTest, AStrayCarriageReturnAtAStepsEndEndsTheRun) {
+  for (const size_t width : {size_t{32}, size_t{64}}) {
+    for (const bool crLf : {false, true}) {
+      const std::string end = crLf ? "\r\n" : "\n";
+      const std::string text = std::string(width - 1, 'a') + "\r" + std::string(width, 'b') + "\n" +
+                               std::string(width, 'c') + end + std::string(width, 'd') + end;
+      const LineScanner scanner("T[", vectors());
+      const std::string where = "step " + std::to_string(width) + (crLf ? ", CR LF" : ", LF");
+      const std::unique_ptr<char[]> exact(new char[text.size()]);
+      std::copy(text.begin(), text.end(), exact.get());
+      EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + text.size(), crLf), 0u) << where;
+      checkCopy(scanner, text, crLf, 0, 4 * text.size(), where);
     }
   }
 }
