@@ -66,7 +66,7 @@ struct Kernels {
   // each LF. Writes within [out, out + room) only, maybe past what it says
   // it wrote. It may stop at any whole line's end before the run's end, for
   // the limit or the room, with `ended` false; the caller goes on from there
-  // another way.
+  // another way. Null in a set whose runs cost less kept and written whole.
   PlainCopy (*copyPlainLines)(const ScanTable& table, const char* begin, const char* limit,
                               bool crLf, char* out, size_t room);
   // Translates from *in, each LF as CR LF, moving *in and *out on, while a

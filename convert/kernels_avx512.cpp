@@ -126,41 +126,6 @@ TARVIK_AVX512_TARGET size_t plainLines(const ScanTable& table, const char* begin
                         begin + run.end());
 }
 
-TARVIK_AVX512_TARGET PlainCopy copyPlainLines(const ScanTable& table, const char* begin,
-                                              const char* limit, bool crLf, char* out,
-                                              size_t room) {
-  const Steps steps(table);
-  PlainRun run(crLf);
-  const char* at = begin;
-  size_t written = 0;
-  size_t runOut = 0;  // the bytes written for the run's whole lines
-  const size_t stores = crLf ? kStep : kExpandStores;
-  for (; static_cast<size_t>(limit - at) >= kStep && room - written >= stores; at += kStep) {
-    const __m512i bytes = Steps::load(at);
-    if (steps.plain(bytes)) {
-      if (!run.takePlain()) return {run.end(), runOut, true};
-      Steps::store(out + written, bytes);
-      written += kStep;
-      continue;
-    }
-    const uint64_t lineFeeds = Steps::bitsOf(bytes, '\n');
-    const uint64_t others = (Steps::bitsOf(bytes, '\x1a') | steps.triggers(bytes)) & ~lineFeeds;
-    const bool goesOn = run.take(static_cast<size_t>(at - begin), kStep, lineFeeds,
-                                 Steps::bitsOf(bytes, '\r'), others);
-    const uint64_t lineEnds = run.lineEnds();
-    if (lineEnds != 0) {
-      runOut =
-          written + run.lastLineEnd() + (crLf ? 0 : static_cast<size_t>(std::popcount(lineEnds)));
-    }
-    if (!goesOn) {
-      if (lineEnds != 0) expand(bytes, crLf ? 0 : lineEnds, out + written);
-      return {run.end(), runOut, true};
-    }
-    written += expand(bytes, crLf ? 0 : lineFeeds, out + written);
-  }
-  return {run.end(), runOut, false};
-}
-
 TARVIK_AVX512_TARGET void translate(const char** in, const char* end, char** out,
                                     const char* outEnd) {
   const char* from = *in;
@@ -177,7 +142,9 @@ TARVIK_AVX512_TARGET void translate(const char** in, const char* end, char** out
 
 }  // namespace
 
-const Kernels kAvx512Kernels = {scan, plainLines, copyPlainLines, translate};
+// No copyPlainLines: with this translation, a run kept and translated whole
+// by the writer costs less than one written in parts as it is scanned.
+const Kernels kAvx512Kernels = {scan, plainLines, nullptr, translate};
 
 }  // namespace tarvik
 #endif

@@ -1,7 +1,7 @@
 // The portable kernels: one byte at a time, for builds without vector
 // instructions and for scanners with more triggers than the vector kernels
 // compare with. They copy no plain lines and translate in no steps, so the
-// scanner's and the writer's byte-at-a-time paths do all of it.
+// reader's stretches and the writer's line-at-a-time path do all of it.
 #include <cstddef>
 
 #include "convert/kernels.h"
@@ -18,15 +18,10 @@ size_t plainLines(const ScanTable& table, const char* begin, const char* limit, 
   return plainLinesFrom(table, begin, limit, crLf, begin, begin);
 }
 
-PlainCopy copyPlainLines(const ScanTable& /*table*/, const char* /*begin*/, const char* /*limit*/,
-                         bool /*crLf*/, char* /*out*/, size_t /*room*/) {
-  return {0, 0, false};
-}
-
 void translate(const char** /*in*/, const char* /*end*/, char** /*out*/, const char* /*outEnd*/) {}
 
 }  // namespace
 
-const Kernels kPortableKernels = {scan, plainLines, copyPlainLines, translate};
+const Kernels kPortableKernels = {scan, plainLines, nullptr, translate};
 
 }  // namespace tarvik

@@ -65,10 +65,16 @@ class LineScanner final {
     return kernels_->plainLines(table_, begin, limit, crLf);
   }
 
+  // Whether copyPlainLines() may be called: whether the kernels copy runs
+  // of plain lines as they scan them.
+  bool copiesPlainLines() const {
+    return kernels_->copyPlainLines != nullptr;
+  }
   // Passes the run of plainLines() and writes it at `out` in its written
   // form in the same pass, as Kernels::copyPlainLines does: it may stop
   // before the run's end (`ended` false), and write up to `room` bytes,
-  // past what it says it wrote. REQUIRES: begin <= limit.
+  // past what it says it wrote. REQUIRES: begin <= limit, and
+  // copiesPlainLines().
   PlainCopy copyPlainLines(const char* begin, const char* limit, bool crLf, char* out,
                            size_t room) const {
     return kernels_->copyPlainLines(table_, begin, limit, crLf, out, room);

@@ -113,7 +113,10 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
 }
 
 void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
-  if (output_ != nullptr) {
+  // An LF run is translated as it is scanned, where the kernels can; a CR
+  // LF run is kept, and goes out in one copy, which costs less than
+  // writing it in parts.
+  if (output_ != nullptr && !crLf && scanner.copiesPlainLines()) {
     const std::string_view kept(keptFrom_, kept_);
     if (keptForm_ == Piece::Form::kCrLf) {
       output_->writeAsIs(kept);

@@ -21,11 +21,11 @@
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
 //
-// Given an output (start()), the reader writes the runs of plain lines
-// there itself, in the same pass as it scans them (LineScanner::
-// copyPlainLines), after the stretch kept before them: so a stretch that
-// needs no filter is read once, not once by the scan and again by the
-// writer's copy.
+// Given an output (start()), the reader writes the runs of plain LF lines
+// there itself, translating them in the same pass as it scans them
+// (LineScanner::copyPlainLines), after the stretch kept before them: so
+// such a run is read once, not once by the scan and again by the writer's
+// translation.
 #ifndef TARVIK_CONVERT_PIECE_READER_H_
 #define TARVIK_CONVERT_PIECE_READER_H_
 
@@ -117,9 +117,9 @@ class PieceReader final {
   // Hands out the stretch kept so far into *piece; false when it is empty.
   bool handOutKept(Piece* piece);
   // Passes the run of plain lines at at_, in form `crLf`, as far as the
-  // block holds them: writes the kept stretch and the run to output_ as
-  // far as copyPlainLines() goes, and keeps the rest of the run, as far as
-  // kKeptLimit allows.
+  // block holds them: for LF lines with an output, writes the kept stretch
+  // and the run to output_ as far as copyPlainLines() goes; keeps the rest
+  // of the run, as far as kKeptLimit allows.
   void passPlainLines(const LineScanner& scanner, bool crLf);
   // The line at `at`, in a block that ends at `end`, as far as the scanner
   // sees it: an LF or CR LF end that the limit and the block hold, else

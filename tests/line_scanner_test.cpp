@@ -120,6 +120,7 @@ size_t expectedPlainLines(std::string_view text, std::string_view triggers, bool
 // written form.
 void checkCopy(const LineScanner& scanner, std::string_view text, bool crLf, size_t expected,
                size_t room, const std::string& where) {
+  if (!scanner.copiesPlainLines()) return;
   const std::unique_ptr<char[]> exact(new char[text.size()]);
   std::copy(text.begin(), text.end(), exact.get());
   const std::unique_ptr<char[]> out(new char[room]);
