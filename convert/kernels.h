@@ -48,7 +48,7 @@ struct ScanTable {
   uint8_t plainRange = 0x20;
 };
 
-// What copyPlainLines() passed.
+// What translatePlainLines() passed.
 struct PlainCopy {
   size_t in;   // the input bytes of the whole lines passed
   size_t out;  // the bytes written for them
@@ -60,15 +60,15 @@ struct Kernels {
   LineScan (*scan)(const ScanTable& table, const char* begin, const char* limit);
   // As LineScanner::plainLines().
   size_t (*plainLines)(const ScanTable& table, const char* begin, const char* limit, bool crLf);
-  // Passes the run of plain lines at the start of [begin, limit), as
-  // plainLines() finds it, and writes them at `out` in their written form in
-  // the same pass: CR LF lines as they are, and LF lines with a CR before
-  // each LF. Writes within [out, out + room) only, maybe past what it says
-  // it wrote. It may stop at any whole line's end before the run's end, for
-  // the limit or the room, with `ended` false; the caller goes on from there
-  // another way. Null in a set whose runs cost less kept and written whole.
-  PlainCopy (*copyPlainLines)(const ScanTable& table, const char* begin, const char* limit,
-                              bool crLf, char* out, size_t room);
+  // Passes the run of plain LF lines at the start of [begin, limit), as
+  // plainLines() finds it with crLf false, and writes them at `out` with a
+  // CR before each LF in the same pass. Writes within [out, out + room)
+  // only, maybe past what it says it wrote. It may stop at any whole line's
+  // end before the run's end, for the limit or the room, with `ended`
+  // false; the caller goes on from there another way. Null in a set whose
+  // runs cost less kept and translated whole by the writer.
+  PlainCopy (*translatePlainLines)(const ScanTable& table, const char* begin, const char* limit,
+                                   char* out, size_t room);
   // Translates from *in, each LF as CR LF, moving *in and *out on, while a
   // whole step of the input is left before `end` and [*out, outEnd) has room
   // for its output; it may stop anywhere before `end`.

@@ -154,38 +154,37 @@ TARVIK_AVX2_TARGET size_t plainLines(const ScanTable& table, const char* begin, 
                         begin + run.end());
 }
 
-TARVIK_AVX2_TARGET PlainCopy copyPlainLines(const ScanTable& table, const char* begin,
-                                            const char* limit, bool crLf, char* out, size_t room) {
+TARVIK_AVX2_TARGET PlainCopy translatePlainLines(const ScanTable& table, const char* begin,
+                                                 const char* limit, char* out, size_t room) {
   const Steps steps(table);
-  PlainRun run(crLf);
   const char* at = begin;
   size_t written = 0;
-  size_t runOut = 0;  // the bytes written for the run's whole lines
-  const size_t stores = crLf ? kStep : kExpandStores;
-  for (; static_cast<size_t>(limit - at) >= kStep && room - written >= stores; at += kStep) {
+  PlainCopy run{0, 0, false};
+  for (; static_cast<size_t>(limit - at) >= kStep && room - written >= kExpandStores; at += kStep) {
     const __m256i bytes = Steps::load(at);
     if (steps.plain(bytes)) {
-      if (!run.takePlain()) return {run.end(), runOut, true};
       Steps::store(out + written, bytes);
       written += kStep;
       continue;
     }
+    // In an LF run, any CR or 0x1A ends it, as a trigger does (the unused
+    // triggers are LFs).
     const uint64_t lineFeeds = Steps::bitsOf(bytes, '\n');
-    const uint64_t others = (Steps::bitsOf(bytes, '\x1a') | steps.triggers(bytes)) & ~lineFeeds;
-    const bool goesOn = run.take(static_cast<size_t>(at - begin), kStep, lineFeeds,
-                                 Steps::bitsOf(bytes, '\r'), others);
-    const uint64_t lineEnds = run.lineEnds();
+    const uint64_t ends = (Steps::lineEnds(bytes) | steps.triggers(bytes)) & ~lineFeeds;
+    const uint64_t lineEnds = ends == 0 ? lineFeeds : lineFeeds & ((ends & -ends) - 1);
     if (lineEnds != 0) {
-      runOut =
-          written + run.lastLineEnd() + (crLf ? 0 : static_cast<size_t>(std::popcount(lineEnds)));
+      const size_t last = 64 - static_cast<size_t>(std::countl_zero(lineEnds));
+      run.in = static_cast<size_t>(at - begin) + last;
+      run.out = written + last + static_cast<size_t>(std::popcount(lineEnds));
     }
-    if (!goesOn) {
-      if (lineEnds != 0) expand(bytes, crLf ? 0 : lineEnds, out + written);
-      return {run.end(), runOut, true};
+    if (ends != 0) {
+      if (lineEnds != 0) expand(bytes, lineEnds, out + written);
+      run.ended = true;
+      return run;
     }
-    written += expand(bytes, crLf ? 0 : lineFeeds, out + written);
+    written += expand(bytes, lineFeeds, out + written);
   }
-  return {run.end(), runOut, false};
+  return run;
 }
 
 TARVIK_AVX2_TARGET void translate(const char** in, const char* end, char** out,
@@ -204,7 +203,7 @@ TARVIK_AVX2_TARGET void translate(const char** in, const char* end, char** out,
 
 }  // namespace
 
-const Kernels kAvx2Kernels = {scan, plainLines, copyPlainLines, translate};
+const Kernels kAvx2Kernels = {scan, plainLines, translatePlainLines, translate};
 
 }  // namespace tarvik
 #endif

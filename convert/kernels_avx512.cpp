@@ -142,7 +142,7 @@ TARVIK_AVX512_TARGET void translate(const char** in, const char* end, char** out
 
 }  // namespace
 
-// No copyPlainLines: with this translation, a run kept and translated whole
+// No translatePlainLines: with this translation, a run kept and translated whole
 // by the writer costs less than one written in parts as it is scanned.
 const Kernels kAvx512Kernels = {scan, plainLines, nullptr, translate};
 

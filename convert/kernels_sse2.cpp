@@ -127,49 +127,40 @@ size_t plainLines(const ScanTable& table, const char* begin, const char* limit, 
                         begin + run.end());
 }
 
-PlainCopy copyPlainLines(const ScanTable& table, const char* begin, const char* limit, bool crLf,
-                         char* out, size_t room) {
+PlainCopy translatePlainLines(const ScanTable& table, const char* begin, const char* limit,
+                              char* out, size_t room) {
   const Steps steps(table);
-  PlainRun run(crLf);
   const char* at = begin;
   size_t written = 0;
-  size_t runOut = 0;  // the bytes written for the run's whole lines
-  const size_t reads = crLf ? kStep : kExpandReads;
-  const size_t stores = crLf ? kStep : kExpandStores;
-  for (; static_cast<size_t>(limit - at) >= reads && room - written >= stores; at += kStep) {
+  PlainCopy run{0, 0, false};
+  for (; static_cast<size_t>(limit - at) >= kExpandReads && room - written >= kExpandStores;
+       at += kStep) {
     const __m128i low = Steps::load(at);
     const __m128i high = Steps::load(at + 16);
     if (steps.plain(low, high)) {
-      if (!run.takePlain()) return {run.end(), runOut, true};
       Steps::store(out + written, low);
       Steps::store(out + written + 16, high);
       written += kStep;
       continue;
     }
+    // In an LF run, any CR or 0x1A ends it, as a trigger does (the unused
+    // triggers are LFs).
     const uint64_t lineFeeds = Steps::bitsOf(low, high, '\n');
-    const uint64_t others =
-        (Steps::bitsOf(low, high, '\x1a') | steps.triggers(low, high)) & ~lineFeeds;
-    const bool goesOn = run.take(static_cast<size_t>(at - begin), kStep, lineFeeds,
-                                 Steps::bitsOf(low, high, '\r'), others);
-    if (run.lineEnds() != 0) {
-      runOut = written + run.lastLineEnd() +
-               (crLf ? 0 : static_cast<size_t>(std::popcount(run.lineEnds())));
+    const uint64_t ends = (steps.lineEnds(low, high) | steps.triggers(low, high)) & ~lineFeeds;
+    const uint64_t lineEnds = ends == 0 ? lineFeeds : lineFeeds & ((ends & -ends) - 1);
+    if (lineEnds != 0) {
+      const size_t last = 64 - static_cast<size_t>(std::countl_zero(lineEnds));
+      run.in = static_cast<size_t>(at - begin) + last;
+      run.out = written + last + static_cast<size_t>(std::popcount(lineEnds));
     }
-    if (!goesOn) {
-      if (run.lineEnds() != 0) {
-        expand(at, low, high, crLf ? 0 : run.lineEnds(), out + written);
-      }
-      return {run.end(), runOut, true};
+    if (ends != 0) {
+      if (lineEnds != 0) expand(at, low, high, lineEnds, out + written);
+      run.ended = true;
+      return run;
     }
-    if (crLf) {
-      Steps::store(out + written, low);
-      Steps::store(out + written + 16, high);
-      written += kStep;
-    } else {
-      written += expand(at, low, high, lineFeeds, out + written);
-    }
+    written += expand(at, low, high, lineFeeds, out + written);
   }
-  return {run.end(), runOut, false};
+  return run;
 }
 
 void translate(const char** in, const char* end, char** out, const char* outEnd) {
@@ -192,7 +183,7 @@ void translate(const char** in, const char* end, char** out, const char* outEnd)
 
 }  // namespace
 
-const Kernels kSse2Kernels = {scan, plainLines, copyPlainLines, translate};
+const Kernels kSse2Kernels = {scan, plainLines, translatePlainLines, translate};
 
 }  // namespace tarvik
 #endif

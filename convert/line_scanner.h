@@ -2,8 +2,8 @@
 // trigger bytes (those of one of the line filter's states): where a line
 // ends, and whether it holds a trigger before that (scan()); how far a run
 // of whole lines goes that need neither the filter nor the input's
-// text-mode translation (plainLines()); and the same run written out in its
-// written form as it is passed (copyPlainLines()).
+// text-mode translation (plainLines()); and such a run of LF lines written
+// out with its CRs as it is passed (translatePlainLines()).
 //
 // A line ends at the first line-end byte: a line feed, a carriage return or
 // 0x1A (kLineEndBytes), since each of them needs the text-mode translation.
@@ -65,19 +65,19 @@ class LineScanner final {
     return kernels_->plainLines(table_, begin, limit, crLf);
   }
 
-  // Whether copyPlainLines() may be called: whether the kernels copy runs
-  // of plain lines as they scan them.
-  bool copiesPlainLines() const {
-    return kernels_->copyPlainLines != nullptr;
+  // Whether translatePlainLines() may be called: whether the kernels
+  // translate runs of plain lines as they scan them.
+  bool translatesPlainLines() const {
+    return kernels_->translatePlainLines != nullptr;
   }
-  // Passes the run of plainLines() and writes it at `out` in its written
-  // form in the same pass, as Kernels::copyPlainLines does: it may stop
-  // before the run's end (`ended` false), and write up to `room` bytes,
-  // past what it says it wrote. REQUIRES: begin <= limit, and
-  // copiesPlainLines().
-  PlainCopy copyPlainLines(const char* begin, const char* limit, bool crLf, char* out,
-                           size_t room) const {
-    return kernels_->copyPlainLines(table_, begin, limit, crLf, out, room);
+  // Passes the run of plainLines() of LF lines and writes it at `out` with
+  // a CR before each LF in the same pass, as Kernels::translatePlainLines
+  // does: it may stop before the run's end (`ended` false), and write up to
+  // `room` bytes, past what it says it wrote. REQUIRES: begin <= limit, and
+  // translatesPlainLines().
+  PlainCopy translatePlainLines(const char* begin, const char* limit, char* out,
+                                size_t room) const {
+    return kernels_->translatePlainLines(table_, begin, limit, out, room);
   }
 
  private:

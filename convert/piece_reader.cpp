@@ -116,7 +116,7 @@ void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
   // An LF run is translated as it is scanned, where the kernels can; a CR
   // LF run is kept, and goes out in one copy, which costs less than
   // writing it in parts.
-  if (output_ != nullptr && !crLf && scanner.copiesPlainLines()) {
+  if (output_ != nullptr && !crLf && scanner.translatesPlainLines()) {
     const std::string_view kept(keptFrom_, kept_);
     if (keptForm_ == Piece::Form::kCrLf) {
       output_->writeAsIs(kept);
@@ -125,12 +125,12 @@ void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
     }
     kept_ = 0;
     const std::span<char> room = output_->room();
-    const PlainCopy copied = scanner.copyPlainLines(at_, end_, crLf, room.data(), room.size());
+    const PlainCopy copied = scanner.translatePlainLines(at_, end_, room.data(), room.size());
     output_->wrote(copied.out);
     at_ += copied.in;
     if (copied.ended) return;
     keptFrom_ = at_;
-    keptForm_ = crLf ? Piece::Form::kCrLf : Piece::Form::kText;
+    keptForm_ = Piece::Form::kText;
   }
   // The rest of the run goes out as a stretch, as far as the limit allows.
   const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);

@@ -23,7 +23,7 @@
 //
 // Given an output (start()), the reader writes the runs of plain LF lines
 // there itself, translating them in the same pass as it scans them
-// (LineScanner::copyPlainLines), after the stretch kept before them: so
+// (LineScanner::translatePlainLines), after the stretch kept before them: so
 // such a run is read once, not once by the scan and again by the writer's
 // translation.
 #ifndef TARVIK_CONVERT_PIECE_READER_H_
@@ -118,7 +118,7 @@ class PieceReader final {
   bool handOutKept(Piece* piece);
   // Passes the run of plain lines at at_, in form `crLf`, as far as the
   // block holds them: for LF lines with an output, writes the kept stretch
-  // and the run to output_ as far as copyPlainLines() goes; keeps the rest
+  // and the run to output_ as far as translatePlainLines() goes; keeps the rest
   // of the run, as far as kKeptLimit allows.
   void passPlainLines(const LineScanner& scanner, bool crLf);
   // The line at `at`, in a block that ends at `end`, as far as the scanner

@@ -114,18 +114,18 @@ size_t expectedPlainLines(std::string_view text, std::string_view triggers, bool
   }
 }
 
-// copyPlainLines() on `text`, whose run of plain lines is `expected` bytes
-// long, into a room of exactly `room` bytes: it passes whole lines of the
-// run, all of it where it says the run ended, and writes them in their
-// written form.
-void checkCopy(const LineScanner& scanner, std::string_view text, bool crLf, size_t expected,
-               size_t room, const std::string& where) {
-  if (!scanner.copiesPlainLines()) return;
+// translatePlainLines() on `text`, whose run of plain LF lines is
+// `expected` bytes long, into a room of exactly `room` bytes: it passes
+// whole lines of the run, all of it where it says the run ended, and writes
+// them with a CR before each LF.
+void checkTranslation(const LineScanner& scanner, std::string_view text, size_t expected,
+                      size_t room, const std::string& where) {
+  if (!scanner.translatesPlainLines()) return;
   const std::unique_ptr<char[]> exact(new char[text.size()]);
   std::copy(text.begin(), text.end(), exact.get());
   const std::unique_ptr<char[]> out(new char[room]);
   const PlainCopy copied =
-      scanner.copyPlainLines(exact.get(), exact.get() + text.size(), crLf, out.get(), room);
+      scanner.translatePlainLines(exact.get(), exact.get() + text.size(), out.get(), room);
   ASSERT_LE(copied.in, expected) << where;
   if (copied.ended) {
     EXPECT_EQ(copied.in, expected) << where;
@@ -133,9 +133,7 @@ void checkCopy(const LineScanner& scanner, std::string_view text, bool crLf, siz
   EXPECT_TRUE(copied.in == 0 || text[copied.in - 1] == '\n') << where << ", to " << copied.in;
   const std::string_view passed = text.substr(0, copied.in);
   ASSERT_LE(copied.out, room) << where;
-  EXPECT_EQ(std::string_view(out.get(), copied.out),
-            crLf ? std::string(passed) : test::withCrLf(passed))
-      << where;
+  EXPECT_EQ(std::string_view(out.get(), copied.out), test::withCrLf(passed)) << where;
 }
 
 // Random texts over the bytes that matter, with lines of every length and
@@ -178,7 +176,9 @@ TEST_P(LineScannerTest, PassesRunsOfPlainLines) {
                                       std::to_string(stop);
             EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + tail.size(), crLf), expected)
                 << where;
-            checkCopy(scanner, tail, crLf, expected, random() % (2 * tail.size() + 200), where);
+            if (!crLf) {
+              checkTranslation(scanner, tail, expected, random() % (2 * tail.size() + 200), where);
+            }
           }
         }
       }
@@ -200,7 +200,7 @@ TEST_P(LineScannerTest, AStrayCarriageReturnAtAStepsEndEndsTheRun) {
       const std::unique_ptr<char[]> exact(new char[text.size()]);
       std::copy(text.begin(), text.end(), exact.get());
       EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + text.size(), crLf), 0u) << where;
-      checkCopy(scanner, text, crLf, 0, 4 * text.size(), where);
+      if (!crLf) checkTranslation(scanner, text, 0, 4 * text.size(), where);
     }
   }
 }
