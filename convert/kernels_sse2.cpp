@@ -148,17 +148,18 @@ PlainCopy translatePlainLines(const ScanTable& table, const char* begin, const c
     const uint64_t lineFeeds = Steps::bitsOf(low, high, '\n');
     const uint64_t ends = (steps.lineEnds(low, high) | steps.triggers(low, high)) & ~lineFeeds;
     const uint64_t lineEnds = ends == 0 ? lineFeeds : lineFeeds & ((ends & -ends) - 1);
+    // The bytes expand() writes count the CRs, with no POPCNT in this set.
+    const size_t stepOut = expand(at, low, high, lineEnds, out + written);
     if (lineEnds != 0) {
       const size_t last = 64 - static_cast<size_t>(std::countl_zero(lineEnds));
       run.in = static_cast<size_t>(at - begin) + last;
-      run.out = written + last + static_cast<size_t>(std::popcount(lineEnds));
+      run.out = written + last + (stepOut - kStep);
     }
     if (ends != 0) {
-      if (lineEnds != 0) expand(at, low, high, lineEnds, out + written);
       run.ended = true;
       return run;
     }
-    written += expand(at, low, high, lineFeeds, out + written);
+    written += stepOut;
   }
   return run;
 }
