@@ -87,7 +87,15 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
       const size_t length = line.length + (hasEnd ? 1 : 0);
       const char* text = at_;
       if (form == Piece::Form::kCrLf) {
-        std::memcpy(text_.data(), at_, line.length);
+        // Most such lines are short: a copy of a fixed size, which the
+        // compiler makes a few vector moves, takes them whole, so that the
+        // filter's first reads of the copy find its bytes at hand.
+        constexpr size_t kShortLine = 32;
+        if (line.length < kShortLine && end_ - at_ >= static_cast<ptrdiff_t>(kShortLine)) {
+          std::memcpy(text_.data(), at_, kShortLine);
+        } else {
+          std::memcpy(text_.data(), at_, line.length);
+        }
         text_.data()[line.length] = '\n';
         text = text_.data();
       }
