@@ -20,9 +20,10 @@ namespace tarvik {
 // How a conversion ended.
 enum class ConversionOutcome { Done, ReadFailed, WriteFailed };
 
-// A block of 256 KiB is likely still in the processor's cache when the scan
-// reads it after the copy from the page cache. The peak resident size stays
-// near 2 MiB: the block, the writer's buffer and the program.
+// The size of the reads by default. The block they go into and the
+// writer's buffer are all the memory a conversion holds for the bytes, so
+// that a run's resident size is theirs and the program's, whatever the
+// map's size.
 inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 
 // Owns the buffers of a conversion (the reader's block, the writer's

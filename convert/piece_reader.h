@@ -85,12 +85,11 @@ class PieceReader final {
  private:
   // Room before the reads for an unfinished line carried over to the next
   // read: it holds no line end, but maybe a CR as its last byte, so it is at
-  // most kMaxPieceLength + 1 bytes long. (64 KiB: the reads start on a
-  // page.)
+  // most kMaxPieceLength + 1 bytes long; with it, the reads start on a page.
   static constexpr size_t kCarryRoom = kMaxPieceLength + 1;
-  // A kept stretch goes out once it is this long, well within the
-  // first-level data cache (32 KiB or more on x86-64 processors of the last
-  // decade), where its scan left it.
+  // A kept stretch goes out once it is this long, so that the output copies
+  // it while it is still in the first-level data cache, where its scan left
+  // it.
   static constexpr size_t kKeptLimit = size_t{16} << 10;
 
   // What ends a line.

@@ -90,8 +90,7 @@ class TextWriter final {
 
  private:
   // Texts up to this long, as most that the filter gives are, are written a
-  // byte at a time, inline in the caller: a call, or a call of the library's
-  // memchr and memcpy, costs more than the loop for so few bytes.
+  // byte at a time, inline in the caller, with no call.
   static constexpr size_t kShortText = 32;
 
   // write() for the rest.

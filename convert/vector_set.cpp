@@ -61,9 +61,9 @@ std::string shown(std::string_view value) {
 }
 
 #if defined(TARVIK_WIDE_KERNELS)
-// Three CPUID questions and XGETBV, asked once: in a virtual machine each is
-// a trap to the hypervisor, and the compiler's __builtin_cpu_supports would
-// link a constructor that asks many more at every start.
+// CPUID leaves 1 and 7 and XGETBV, each asked once, on the first call (in a
+// virtual machine each traps to the hypervisor); the compiler's
+// __builtin_cpu_supports would add a constructor that asks at every start.
 ProcessorWords askProcessor() {
   ProcessorWords words;
   unsigned eax = 0;
