@@ -132,6 +132,38 @@ TEST(ToolTest, WritesTheExactBytes) {
   }
 }
 
+// TARVIK_VECTOR_SET: a set the build has is used with no note; an unknown
+// name gets one line on standard error, and the conversion is the same.
+TEST(ToolTest, AForcedVectorSetIsUsedOrNoted) {
+  const std::string input = "[POI]\nType=0xF000\nData0=(" + std::string(300, '1') + ")\n[END]\n";
+  const struct {
+    const char* value;
+    std::string note;  // what standard error starts with
+  } cases[] = {
+      {"baseline", ""},
+      {"avx-512", "tarvik: TARVIK_VECTOR_SET=avx-512: no such set (this build has "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("in.mp"), input);
+    std::vector<std::string> command = {
+        "env", std::string("TARVIK_VECTOR_SET=") + c.value, "sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    for (const std::string& word : test::toolCommand({"in.mp"})) command.push_back(word);
+    const ToolRun run = test::runCommand(command, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << c.value;
+    const size_t banner = run.output.find("Tarvik.");
+    ASSERT_NE(banner, std::string::npos) << run.output;
+    const std::string before = run.output.substr(0, banner);
+    EXPECT_EQ(before.substr(0, c.note.size()), c.note) << c.value;
+    EXPECT_EQ(before.empty() ? 0 : before.find('\n'), before.empty() ? 0 : before.size() - 1)
+        << before;
+    EXPECT_EQ(run.output.substr(banner), succeeded("in.mp")) << c.value;
+    EXPECT_EQ(readFile(dir.file("in.mp.vorn.mp")),
+              "[POI]\r\nType=0x6800\r\nData0=(" + std::string(300, '1') + ")\r\n[END]\r\n")
+        << c.value;
+  }
+}
+
 TEST(ToolTest, ArgumentsAfterTheInputAreIgnored) {
   TempDir dir;
   writeFile(dir.file("roads.mp"), "[POI]\nType=0x0b00\n");
