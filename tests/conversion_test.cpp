@@ -101,16 +101,17 @@ TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
   }
 }
 
-// The map: a lone CR as the last byte of a step of the run that
-// follows a first line, then a step of plain bytes, then the LF; for the
-// step widths of every set. The CR is dropped and the line ends in CR LF.
+// A CR LF map with a lone CR as the last byte of a step of the run that
+// follows a first line, then a step of plain bytes, then the LF, and more
+// lines, a whole step of them; for the step widths of every set. The CR is
+// dropped and the line ends in CR LF.
 TEST_P(ConversionSetTest, DropsAStrayCarriageReturnAtAStepsEnd) {
+  const std::string more = "more lines, " + std::string(64, 'c') + "\r\nand more\r\n";
   for (const size_t width : {size_t{32}, size_t{64}}) {
-    const std::string input = "hello\r\n" + std::string(width - 1, 'a') + "\r" +
-                              std::string(width, 'b') + "\nmore\r\nlines\r\n";
+    const std::string input =
+        "hello\r\n" + std::string(width - 1, 'a') + "\r" + std::string(width, 'b') + "\n" + more;
     EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
-              "hello\r\n" + std::string(width - 1, 'a') + std::string(width, 'b') +
-                  "\r\nmore\r\nlines\r\n")
+              "hello\r\n" + std::string(width - 1, 'a') + std::string(width, 'b') + "\r\n" + more)
         << "step " << width;
   }
 }
@@ -125,8 +126,12 @@ TEST_P(ConversionSetTest, DropsALoneCarriageReturnAnywhereInARun) {
       for (size_t at = 0; at < 200; ++at) {
         std::string line(200, '5');
         line[at] = '\r';
-        const std::string input = std::string(first, 'x') + end + "Data0=(1,2)" + end + line + end +
-                                  std::string(70, '6') + end + "Label=x" + end;
+        std::string input(first, 'x');
+        for (const std::string& text : {std::string("Data0=(1,2)"), line, std::string(70, '6'),
+                                        std::string("Label=x"), std::string()}) {
+          input += end;
+          input += text;
+        }
         EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
                   test::referenceConvert(input, RunOptions{}))
             << (crLf ? "CR LF" : "LF") << ", first line " << first << ", CR at " << at;

@@ -186,21 +186,35 @@ TEST_P(LineScannerTest, PassesRunsOfPlainLines) {
   }
 }
 
-// A lone CR as the last byte of a step, then a step of plain bytes, then
-// the LF: the line is no CR LF line, so no run of CR LF lines holds it, for
-// the step widths of every set (32 and 64), and an LF run ends at the CR.
+// A lone CR as the last byte of a step, then a step of bytes in the plain
+// range, then the LF: the line is no CR LF line, so no run of CR LF lines
+// holds it, for the step widths of every set (32 and 64), and an LF run
+// ends at the CR. Full steps follow, so that the steps, not the bytes after
+// them, meet the LF; with the triggers outside objects (letters plain) and
+// inside (digits plain).
 TEST_P(LineScannerTest, AStrayCarriageReturnAtAStepsEndEndsTheRun) {
-  for (const size_t width : {size_t{32}, size_t{64}}) {
-    for (const bool crLf : {false, true}) {
-      const std::string end = crLf ? "\r\n" : "\n";
-      const std::string text = std::string(width - 1, 'a') + "\r" + std::string(width, 'b') + "\n" +
-                               std::string(width, 'c') + end + std::string(width, 'd') + end;
-      const LineScanner scanner("T[", vectors());
-      const std::string where = "step " + std::to_string(width) + (crLf ? ", CR LF" : ", LF");
-      const std::unique_ptr<char[]> exact(new char[text.size()]);
-      std::copy(text.begin(), text.end(), exact.get());
-      EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + text.size(), crLf), 0u) << where;
-      if (!crLf) checkTranslation(scanner, text, 0, 4 * text.size(), where);
+  const struct {
+    std::string_view triggers;
+    char plain;
+  } kinds[] = {{"[=", 'b'}, {"T[", '5'}};
+  for (const auto& kind : kinds) {
+    for (const size_t width : {size_t{32}, size_t{64}}) {
+      for (const bool crLf : {false, true}) {
+        const std::string end = crLf ? "\r\n" : "\n";
+        std::string text =
+            std::string(width - 1, 'a') + "\r" + std::string(width, kind.plain) + "\n";
+        for (const char filler : {'c', 'd'}) {
+          text += std::string(width, filler);
+          text += end;
+        }
+        const LineScanner scanner(kind.triggers, vectors());
+        const std::string where = std::string(kind.triggers) + ", step " + std::to_string(width) +
+                                  (crLf ? ", CR LF" : ", LF");
+        const std::unique_ptr<char[]> exact(new char[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        EXPECT_EQ(scanner.plainLines(exact.get(), exact.get() + text.size(), crLf), 0u) << where;
+        if (!crLf) checkTranslation(scanner, text, 0, 4 * text.size(), where);
+      }
     }
   }
 }
