@@ -74,7 +74,7 @@ TARVIK_AVX512_TARGET size_t expand(__m512i bytes, uint64_t lineFeeds, char* out)
   constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAA;
   constexpr uint64_t kEven = 0x5555555555555555;
   const __m512i returns = _mm512_set1_epi8('\r');
-  const __m512i halves[2] = {bytes, _mm512_shuffle_i64x2(bytes, bytes, 0xEE)};
+  const __m512i halves[2] = {bytes, _mm512_maskz_shuffle_i64x2(0xFF, bytes, bytes, 0xEE)};
   char* to = out;
   for (const int half : {0, 1}) {
     const uint64_t found = half == 0 ? lineFeeds & 0xFFFFFFFF : lineFeeds >> 32;
