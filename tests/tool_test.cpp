@@ -151,13 +151,20 @@ TEST(ToolTest, AForcedVectorSetIsUsedOrNoted) {
     for (const std::string& word : test::toolCommand({"in.mp"})) command.push_back(word);
     const ToolRun run = test::runCommand(command, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << c.value;
-    const size_t banner = run.output.find("Tarvik.");
-    ASSERT_NE(banner, std::string::npos) << run.output;
-    const std::string before = run.output.substr(0, banner);
-    EXPECT_EQ(before.substr(0, c.note.size()), c.note) << c.value;
-    EXPECT_EQ(before.empty() ? 0 : before.find('\n'), before.empty() ? 0 : before.size() - 1)
-        << before;
-    EXPECT_EQ(run.output.substr(banner), succeeded("in.mp")) << c.value;
+    // Standard error shares the pipe with standard output, in an order that
+    // the platform's buffering decides: the note is looked for anywhere.
+    std::string output = run.output;
+    const size_t note = output.find("tarvik: TARVIK_VECTOR_SET=");
+    if (c.note.empty()) {
+      EXPECT_EQ(note, std::string::npos) << output;
+    } else {
+      ASSERT_NE(note, std::string::npos) << output;
+      const size_t lineEnd = output.find('\n', note);
+      ASSERT_NE(lineEnd, std::string::npos) << output;
+      EXPECT_EQ(output.substr(note, c.note.size()), c.note) << c.value;
+      output.erase(note, lineEnd + 1 - note);
+    }
+    EXPECT_EQ(output, succeeded("in.mp")) << c.value;
     EXPECT_EQ(readFile(dir.file("in.mp.vorn.mp")),
               "[POI]\r\nType=0x6800\r\nData0=(" + std::string(300, '1') + ")\r\n[END]\r\n")
         << c.value;
