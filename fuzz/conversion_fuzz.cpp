@@ -10,8 +10,9 @@
 // - without city marking, every piece yields at most one line and every
 //   piece that ends a line exactly one;
 // - converting the same input again, with other blocks, short reads into
-//   buffers full of stale bytes, with each vector set that the processor
-//   runs (the first conversion uses the best), gives the same bytes.
+//   buffers full of stale bytes, and with each other vector set that the
+//   processor runs (the first conversion uses the best), gives the same
+//   bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tarvik::VectorSet& best = tarvik::bestVectorSet(tarvik::thisProcessor());
   const std::string output = convert(map, options, blockSize, SIZE_MAX, false, best);
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
+  // Each other set in the same blocks, read whole, so that its kernels see
+  // the steps the first conversion's did; and the best again in other
+  // blocks and short reads.
   for (const tarvik::VectorSet& vectors : tarvik::vectorSets()) {
-    if (!tarvik::runs(vectors, tarvik::thisProcessor())) continue;
-    if (convert(map, options, blockSize + 7, 3, true, vectors) != output) std::abort();
+    if (&vectors == &best || !tarvik::runs(vectors, tarvik::thisProcessor())) continue;
+    if (convert(map, options, blockSize, SIZE_MAX, false, vectors) != output) std::abort();
   }
+  if (convert(map, options, blockSize + 7, 3, true, best) != output) std::abort();
 
   std::string scratch;
   tarvik::LineFilter filter(options, scratch);
