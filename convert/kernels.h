@@ -7,7 +7,7 @@
 //
 // Every kernel reads nothing outside the range it is given and writes
 // nothing outside the room it is given, and gives the same result in every
-// set; the sets differ only in how many bytes a step takes.
+// set; the sets differ only in how many bytes a step takes and how.
 #ifndef TARVIK_CONVERT_KERNELS_H_
 #define TARVIK_CONVERT_KERNELS_H_
 
@@ -19,7 +19,7 @@
 #define TARVIK_SSE2_KERNELS 1
 #endif
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(TARVIK_PORTABLE_SCANNER)
-#define TARVIK_WIDE_KERNELS 1  // the avx2 and avx512 sets
+#define TARVIK_WIDE_KERNELS 1  // the avx2 set
 #endif
 
 namespace tarvik {
@@ -83,7 +83,6 @@ extern const Kernels kSse2Kernels;
 #endif
 #if defined(TARVIK_WIDE_KERNELS)
 extern const Kernels kAvx2Kernels;
-extern const Kernels kAvx512Kernels;
 #endif
 
 }  // namespace tarvik

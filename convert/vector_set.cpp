@@ -16,26 +16,13 @@ constexpr uint32_t kAvx = 1u << 28;
 // Leaf 7, EBX.
 constexpr uint32_t kBmi1 = 1u << 3;
 constexpr uint32_t kAvx2 = 1u << 5;
-constexpr uint32_t kBmi2 = 1u << 8;
-constexpr uint32_t kAvx512F = 1u << 16;
-constexpr uint32_t kAvx512Bw = 1u << 30;
-// Leaf 7, ECX.
-constexpr uint32_t kAvx512Vbmi2 = 1u << 6;
-// XCR0: the SSE and AVX registers; and the mask registers, the upper halves
-// of ZMM0 to ZMM15 and the whole of ZMM16 to ZMM31.
+// XCR0: the system saves the SSE and AVX registers.
 constexpr uint64_t kAvxState = 0x06;
-constexpr uint64_t kAvx512State = 0xE6;
-
-constexpr uint32_t kAvx2Leaf1 = kPopcnt | kOsXsave | kAvx;
-constexpr uint32_t kAvx2Leaf7 = kBmi1 | kAvx2;
 
 // Most preferred first; the baseline last.
 const VectorSet kSets[] = {
 #if defined(TARVIK_WIDE_KERNELS)
-    {"avx512",
-     {kAvx2Leaf1, kAvx2Leaf7 | kBmi2 | kAvx512F | kAvx512Bw, kAvx512Vbmi2, kAvx512State},
-     kAvx512Kernels},
-    {"avx2", {kAvx2Leaf1, kAvx2Leaf7, 0, kAvxState}, kAvx2Kernels},
+    {"avx2", {kPopcnt | kOsXsave | kAvx, kBmi1 | kAvx2, 0, kAvxState}, kAvx2Kernels},
 #endif
 #if defined(TARVIK_SSE2_KERNELS)
     {"baseline", {}, kSse2Kernels},

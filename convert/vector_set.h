@@ -7,8 +7,8 @@
 //
 // "baseline" runs on every processor: SSE2 on x86-64, which every such
 // processor has, and one byte at a time elsewhere or with
-// TARVIK_PORTABLE_SCANNER. "avx2" and "avx512" exist on x86-64 builds of GCC
-// and Clang; each states the CPUID bits and the register state it needs.
+// TARVIK_PORTABLE_SCANNER. "avx2" exists on x86-64 builds of GCC and Clang,
+// and states the CPUID bits and the register state it needs.
 //
 // What a set is asked is a pure function of the processor's CPUID words and
 // XCR0 (ProcessorWords), so a table of processors can test it anywhere.
@@ -37,7 +37,7 @@ struct ProcessorWords {
 };
 
 struct VectorSet {
-  // The name TARVIK_VECTOR_SET takes: "baseline", "avx2" or "avx512".
+  // The name TARVIK_VECTOR_SET takes: "baseline" or "avx2".
   std::string_view name;
   // The bits that must all be set in each word for the set to run.
   ProcessorWords needs;

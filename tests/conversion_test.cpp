@@ -103,8 +103,8 @@ TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
 
 // A CR LF map with a lone CR as the last byte of a step of the run that
 // follows a first line, then a step of plain bytes, then the LF, and more
-// lines, a whole step of them; for the step widths of every set. The CR is
-// dropped and the line ends in CR LF.
+// lines, a whole step of them; for steps of 32 bytes, as the sets take, and
+// of 64. The CR is dropped and the line ends in CR LF.
 TEST_P(ConversionSetTest, DropsAStrayCarriageReturnAtAStepsEnd) {
   const std::string more = "more lines, " + std::string(64, 'c') + "\r\nand more\r\n";
   for (const size_t width : {size_t{32}, size_t{64}}) {

@@ -188,8 +188,8 @@ TEST_P(LineScannerTest, PassesRunsOfPlainLines) {
 
 // A lone CR as the last byte of a step, then a step of bytes in the plain
 // range, then the LF: the line is no CR LF line, so no run of CR LF lines
-// holds it, for the step widths of every set (32 and 64), and an LF run
-// ends at the CR. Full steps follow, so that the steps, not the bytes after
+// holds it, for steps of 32 bytes, as the sets take, and of 64, and an LF
+// run ends at the CR. Full steps follow, so that the steps, not the bytes after
 // them, meet the LF; with the triggers outside objects (letters plain) and
 // inside (digits plain).
 TEST_P(LineScannerTest, AStrayCarriageReturnAtAStepsEndEndsTheRun) {
