@@ -50,7 +50,7 @@ class DiscardSink final : public tarvik::ByteSink {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: tarvik_memory_bench MAP [ROUNDS]\n", stderr);
+    static_cast<void>(std::fputs("usage: tarvik_memory_bench MAP [ROUNDS]\n", stderr));
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   contents << file.rdbuf();
   const std::string map = contents.str();
   if (!file || map.empty()) {
-    std::fprintf(stderr, "tarvik_memory_bench: cannot read %s\n", argv[1]);
+    static_cast<void>(std::fprintf(stderr, "tarvik_memory_bench: cannot read %s\n", argv[1]));
     return 1;
   }
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;  // NOLINT(cert-err34-c)
