@@ -65,8 +65,8 @@ struct Kernels {
   // CR before each LF in the same pass. Writes within [out, out + room)
   // only, maybe past what it says it wrote. It may stop at any whole line's
   // end before the run's end, for the limit or the room, with `ended`
-  // false; the caller goes on from there another way. Null in a set whose
-  // runs cost less kept and translated whole by the writer.
+  // false; the caller goes on from there another way. Null in a set that
+  // leaves the runs to the writer's translation (the portable kernels).
   PlainCopy (*translatePlainLines)(const ScanTable& table, const char* begin, const char* limit,
                                    char* out, size_t room);
   // Translates from *in, each LF as CR LF, moving *in and *out on, while a

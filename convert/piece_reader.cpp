@@ -125,12 +125,9 @@ void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
   // LF run is kept, and goes out in one copy, which costs less than
   // writing it in parts.
   if (output_ != nullptr && !crLf && scanner.translatesPlainLines()) {
-    const std::string_view kept(keptFrom_, kept_);
-    if (keptForm_ == Piece::Form::kCrLf) {
-      output_->writeAsIs(kept);
-    } else {
-      output_->write(kept);
-    }
+    // The kept stretch ends in an LF line, the one before the run, so it is
+    // text: it goes out first.
+    output_->write(std::string_view(keptFrom_, kept_));
     kept_ = 0;
     const std::span<char> room = output_->room();
     const PlainCopy copied = scanner.translatePlainLines(at_, end_, room.data(), room.size());
