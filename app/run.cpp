@@ -34,8 +34,9 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   const std::string outputPath = outputPathFor(inputPath);
   std::unique_ptr<InputFile> input = files.openInput(inputPath);
   if (!input) return RunFailure::CannotOpenInput;
-  std::unique_ptr<OutputFile> output = files.createOutput(outputPath, *input);
-  if (!output) return RunFailure::CannotOpenOutput;
+  OpenedOutput opened = files.createOutput(outputPath, *input);
+  if (!opened.file) return outputFailure(OutputStep::Open, opened.status);
+  std::unique_ptr<OutputFile> output = std::move(opened.file);
 
   // The paths are data, never a format: a '%' in a name prints as itself.
   console.print("Open input file:  " + inputPath + "\n");
@@ -47,9 +48,9 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   const ConversionOutcome outcome = converter->convert(*input, *output, commandLine.options);
   input.reset();
   if (outcome == ConversionOutcome::ReadFailed) return RunFailure::CannotReadInput;
-  if (outcome == ConversionOutcome::WriteFailed || !output->commit()) {
-    return RunFailure::CannotWriteOutput;
-  }
+  if (outcome == ConversionOutcome::WriteFailed) return RunFailure::CannotWriteOutput;
+  const FileStatus committed = output->commit();
+  if (!committed.ok()) return outputFailure(OutputStep::Commit, committed);
   return std::nullopt;
 }
 

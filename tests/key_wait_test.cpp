@@ -76,7 +76,7 @@ class TerminalRun {
   }
   ~TerminalRun() {
     if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
+      test::killGroup(pid_);
       ::waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) ::close(master_);
@@ -424,7 +424,7 @@ class ShellJob {
     }
   }
   ~ShellJob() {
-    if (tool_ > 0) ::kill(tool_, SIGKILL);
+    if (tool_ > 0) test::killGroup(tool_);
     if (shell_ > 0) {
       ::kill(shell_, SIGKILL);
       ::waitpid(shell_, nullptr, 0);

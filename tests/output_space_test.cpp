@@ -207,7 +207,7 @@ TEST(OutputSpaceTest, TwoRunsSideBySideLeaveTheExactOutput) {
     const int status = waitForStopOrEnd(pid, 30);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (pid == first ? "first" : "second") << " run, wait status " << status;
-    if (status == -1) ::kill(pid, SIGKILL);
+    if (status == -1) test::killGroup(pid);
   }
   const std::string written = readFile(output);
   EXPECT_EQ(written.size(), map.size());
