@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/run_failure.h"
@@ -54,7 +55,25 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   return std::nullopt;
 }
 
+// Writes `text` to `output` with each line feed as CR LF, a line at a time.
+void writeAsText(ByteSink& output, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (!output.write(line.data(), line.size())) return;
+    if (end == std::string_view::npos) return;
+    if (!output.write("\r\n", 2)) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
+
+int reportOutOfMemory(ByteSink& output) {
+  writeAsText(output, kBanner);
+  writeAsText(output, failureMessage(RunFailure::OutOfMemory));
+  return kExitFailure;
+}
 
 int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
             bool usageWaitsForKey) {

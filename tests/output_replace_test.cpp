@@ -273,6 +273,19 @@ TEST(OutputReplaceTest, LinksAtTheOutputsName) {
     EXPECT_EQ(test::fileNames(dir),
               (std::vector<std::string>{"elsewhere", "map.mp", "map.mp.vorn.mp"}));
   }
+  // A link to an absolute path, from a map given with its folder: the
+  // target is found from the root, not from that folder.
+  if (!test::runsWindowsTool()) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    writeFile(dir.file("sub/map.mp"), map);
+    writeFile(dir.file("real.mp"), kOldOutput);
+    fs::create_symlink(dir.file("real.mp"), dir.file("sub/map.mp.vorn.mp"));
+    const test::ToolRun run = test::runTool({"sub/map.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readFile(dir.file("real.mp")), output);
+    EXPECT_TRUE(fs::is_symlink(dir.file("sub/map.mp.vorn.mp")));
+  }
   {
     TempDir dir;
     writeFile(dir.file("map.mp"), map);
@@ -322,7 +335,10 @@ TEST(OutputReplaceTest, ADeviceAtTheOutputsNameIsWrittenInPlace) {
 
 // Runs with less and less address space: each either converts the map or
 // says that memory ran out, with status 1 and the older output as it was,
-// and never ends on a signal. (A limit too low for the program to load at
+// and never ends on a signal (an abort when even the exception that reports
+// it cannot be made). The limits go in fine steps from the lowest at which
+// the program loads, where the failures come in every step of the run's
+// start, then in coarse ones. (A limit too low for the program to load at
 // all shows no banner, and tells nothing.)
 TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "ulimit is POSIX";
@@ -333,7 +349,8 @@ TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
   const std::string memoryMessage = "\r\nNot enough memory\r\n\r\n";
   int outOfMemory = 0;
   int converted = 0;
-  for (int kib = 1000; kib <= 16000; kib += 250) {
+  int loadsFrom = 0;
+  for (int kib = 1000; kib <= 16000; kib += loadsFrom == 0 || kib >= loadsFrom + 800 ? 250 : 4) {
     const std::string name = "ulimit -v " + std::to_string(kib);
     TempDir dir;
     writeFile(dir.file("map.mp"), map);
@@ -342,8 +359,15 @@ TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
         {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" map.mp",
          test::toolPath()},
         dir.path().string());
-    if (run.output.find("Tarvik. v.0.1") == std::string::npos) continue;
+    if (run.exitStatus == 127 && run.output.empty()) continue;  // the loader gave up
+    if (loadsFrom == 0) {
+      // Back to the last coarse step below, now in fine steps.
+      loadsFrom = kib - 250;
+      kib = loadsFrom - 4;
+      continue;
+    }
     EXPECT_EQ(run.signal, 0) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find("Tarvik. v.0.1"), std::string::npos) << name << "\n" << run.output;
     if (run.exitStatus == 0) {
       ++converted;
       continue;
