@@ -440,5 +440,22 @@ TEST(OutputReplaceTest, FoldersWhereTheOutputIsWrittenInPlace) {
   }
 }
 
+// On Windows, an older output with the read-only attribute (which Wine
+// gives a file that its owner may not write) is not replaced, whoever runs
+// the tool: the run says so before it converts anything.
+TEST(OutputReplaceTest, AReadOnlyOutputIsNotReplacedOnWindows) {
+  if (!test::runsWindowsTool()) GTEST_SKIP() << "the read-only attribute is Windows'";
+  TempDir dir;
+  writeFile(dir.file("map.mp"), pointMap(10));
+  writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+  fs::permissions(dir.file("map.mp.vorn.mp"), fs::perms::owner_read | fs::perms::group_read);
+  const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Cannot open output file"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Processing"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput);
+  EXPECT_EQ(test::fileNames(dir), kMapAndOutput);
+}
+
 }  // namespace
 }  // namespace tarvik
