@@ -36,12 +36,16 @@ extern "C" void removeNamedFileAndResignal(int signalNumber) {
   (void)::raise(signalNumber);
 }
 
-// A different seed for each name a process draws.
+// A different seed for each name a process draws: the clock, a count, and
+// where the system has put this process's stack, which differs from run to
+// run.
 uint64_t nameSeed() {
   static uint64_t count = 0;
   const auto now =
       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return now ^ (static_cast<uint64_t>(::getpid()) << 40) ^ (++count << 20);
+  const int onTheStack = 0;
+  return now ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&onTheStack)) << 16) ^
+         (++count << 8);
 }
 
 std::string ownNameBeside(const std::string& name) {
@@ -56,32 +60,30 @@ int openRetrying(int folder, const char* name, int flags, mode_t mode) {
   return fd;
 }
 
-// A new file in `folder` with no name, where the system can make one and
-// can give it a name later through /proc; -1 otherwise.
-int openUnnamed(int folder) {
+// A new file in `folder` with no name and the permission bits `mode`,
+// where the system can make one and can give it a name later through
+// /proc; -1 otherwise.
+int openUnnamed(int folder, mode_t mode) {
 #if defined(O_TMPFILE)
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
-  return openRetrying(folder, ".", O_TMPFILE | O_WRONLY, 0600);
+  return openRetrying(folder, ".", O_TMPFILE | O_WRONLY, mode);
 #else
   (void)folder;
+  (void)mode;
   return -1;
 #endif
 }
 
 }  // namespace
 
-NewFile::NewFile(int folder, std::string name, int fd, std::string ownName,
-                 std::unique_ptr<SignalActions> removal)
-    : folder_(folder),
-      name_(std::move(name)),
-      fd_(fd),
-      ownName_(std::move(ownName)),
-      removal_(std::move(removal)) {}
+NewFile::NewFile(int folder, std::string name, mode_t mode, int fd, std::string ownName)
+    : folder_(folder), name_(std::move(name)), mode_(mode), fd_(fd), ownName_(std::move(ownName)) {}
 
-FileStatus NewFile::make(int folder, const std::string& name, std::unique_ptr<NewFile>* made) {
-  const int unnamed = openUnnamed(folder);
+FileStatus NewFile::make(int folder, const std::string& name, mode_t mode,
+                         std::unique_ptr<NewFile>* made) {
+  const int unnamed = openUnnamed(folder, mode);
   if (unnamed >= 0) {
-    made->reset(new (std::nothrow) NewFile(folder, name, unnamed, std::string(), nullptr));
+    made->reset(new (std::nothrow) NewFile(folder, name, mode, unnamed, std::string()));
     if (*made != nullptr) return {};
     ::close(unnamed);
     return {ENOMEM, true};
@@ -89,7 +91,7 @@ FileStatus NewFile::make(int folder, const std::string& name, std::unique_ptr<Ne
   // Everything that needs memory comes before the file is made, so that
   // nothing between its making and its handlers can fail.
   std::unique_ptr<NewFile> file(new (std::nothrow)
-                                    NewFile(folder, name, -1, ownNameBeside(name), nullptr));
+                                    NewFile(folder, name, mode, -1, ownNameBeside(name)));
   std::unique_ptr<SignalActions> removal(new (std::nothrow) SignalActions());
   if (file == nullptr || removal == nullptr) return {ENOMEM, true};
   const BlockedSignals blocked;

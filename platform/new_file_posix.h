@@ -16,6 +16,8 @@
 #ifndef TARVIK_PLATFORM_NEW_FILE_POSIX_H_
 #define TARVIK_PLATFORM_NEW_FILE_POSIX_H_
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -27,10 +29,13 @@ namespace tarvik {
 
 class NewFile final {
  public:
-  // Makes a new file, of mode 0600, for the output `name` in `folder`, and
-  // stores it in *made. `folder` must outlive the object. Fails with the
+  // Makes a new file for the output `name` in `folder`, and stores it in
+  // *made. A file with no name is made with the permission bits `mode`
+  // (within the umask), a named one, which others could open while it is
+  // written, with 0600. `folder` must outlive the object. Fails with the
   // error of the folder that takes no new file.
-  static FileStatus make(int folder, const std::string& name, std::unique_ptr<NewFile>* made);
+  static FileStatus make(int folder, const std::string& name, mode_t mode,
+                         std::unique_ptr<NewFile>* made);
 
   // Removes the file, unless it has been given the output's name.
   ~NewFile();
@@ -40,6 +45,9 @@ class NewFile final {
   // The file, open for writing; -1 once giveName() has been called.
   int fd() const { return fd_.get(); }
 
+  // The permission bits the file was made with, before the umask.
+  mode_t madeWith() const { return ownName_.empty() ? mode_ : 0600; }
+
   // Closes the file and gives it the output's name, in one step that
   // replaces whatever the name held. `replaces`: a file held the name when
   // the run began. Fails, with the name as it was and no file left, when
@@ -47,14 +55,14 @@ class NewFile final {
   FileStatus giveName(bool replaces);
 
  private:
-  NewFile(int folder, std::string name, int fd, std::string ownName,
-          std::unique_ptr<SignalActions> removal);
+  NewFile(int folder, std::string name, mode_t mode, int fd, std::string ownName);
 
   FileStatus giveUnnamedFileName(bool replaces);
   FileStatus giveNamedFileName();
 
   const int folder_;
   const std::string name_;
+  const mode_t mode_;
   UniqueFd fd_;
   std::string ownName_;  // empty for a file with no name
   // Set once the named file is made, until it is renamed or removed.

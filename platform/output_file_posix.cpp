@@ -116,8 +116,8 @@ class InPlaceOutput final : public OutputFile {
 // plain open would, once it is known not to be the input and to be a file
 // that may hold the copy; made like the input when the open creates it. A
 // link put at the name since it was looked at is not followed.
-OpenedOutput openInPlace(int folder, const std::string& name, bool existed,
-                         const FileIdentity& input) {
+OpenedOutput openInPlace(int folder, const struct stat& folderInfo, const std::string& name,
+                         bool existed, const FileIdentity& input) {
   const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL);
   int fd;
   do {
@@ -130,7 +130,10 @@ OpenedOutput openInPlace(int folder, const std::string& name, bool existed,
   if (sameFile(info, input)) return {nullptr, {EINVAL}};
   const bool regular = S_ISREG(info.st_mode);
   if (regular && !mayHoldCopy(info, input)) return {nullptr, {EACCES}};
-  if (!existed) makeLike(fd, nullptr, input);
+  if (!existed) {
+    const mode_t mask = currentUmask();
+    makeLike(fd, nullptr, input, folderInfo, 0600, newOutputMode(nullptr, input, mask), mask);
+  }
   // Nor has an empty file anything to cut.
   if (regular && info.st_size > 0 && ::ftruncate(fd, 0) != 0) return {nullptr, {errno}};
   return {std::make_unique<InPlaceOutput>(std::move(file), regular), {}};
@@ -154,12 +157,9 @@ OpenedOutput OutputFile::create(const std::string& path, const InputFile& input)
   const int folder = place.folder.get();
   const char* const name = place.name.c_str();
   const FileIdentity& inputIdentity = input.identity();
-  struct stat older {};
-  const bool exists = ::fstatat(folder, name, &older, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) return {nullptr, {errno}};
+  const struct stat& older = place.info;
+  const bool exists = place.exists;
   if (exists) {
-    // A link put at the name since its place was found is not followed.
-    if (S_ISLNK(older.st_mode)) return {nullptr, {ELOOP}};
     if (S_ISDIR(older.st_mode)) return {nullptr, {EISDIR}};
     if (sameFile(older, inputIdentity)) return {nullptr, {EINVAL}};
     // An output the user may not write is not replaced either.
@@ -169,16 +169,19 @@ OpenedOutput OutputFile::create(const std::string& path, const InputFile& input)
     const bool regular = S_ISREG(older.st_mode);
     if (regular && !mayHoldCopy(older, inputIdentity)) return {nullptr, {EACCES}};
     if (!regular || !mayReplace(place.folderInfo, older)) {
-      return openInPlace(folder, place.name, true, inputIdentity);
+      return openInPlace(folder, place.folderInfo, place.name, true, inputIdentity);
     }
   }
+  const mode_t mask = currentUmask();
+  const mode_t mode = newOutputMode(exists ? &older : nullptr, inputIdentity, mask);
   std::unique_ptr<NewFile> file;
-  if (!NewFile::make(folder, place.name, &file).ok()) {
+  if (!NewFile::make(folder, place.name, mode, &file).ok()) {
     // A folder that takes no new file: the output in place, as a plain
     // open would.
-    return openInPlace(folder, place.name, exists, inputIdentity);
+    return openInPlace(folder, place.folderInfo, place.name, exists, inputIdentity);
   }
-  makeLike(file->fd(), exists ? &older : nullptr, inputIdentity);
+  makeLike(file->fd(), exists ? &older : nullptr, inputIdentity, place.folderInfo, file->madeWith(),
+           mode, mask);
   auto output = std::make_unique<ReplacingOutput>(std::move(place.folder), std::move(file), exists);
   if (inputIdentity.regular) output->reserve(static_cast<off_t>(inputIdentity.size));
   return {std::move(output), {}};

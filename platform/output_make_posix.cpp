@@ -22,21 +22,30 @@ bool mayHoldCopy(const struct stat& older, const FileIdentity& map) {
   return owner == 0 || static_cast<uint32_t>(owner) == map.owner;
 }
 
-void makeLike(int fd, const struct stat* older, const FileIdentity& map) {
-  mode_t mode;
-  bool grouped;
-  if (older != nullptr) {
-    mode = older->st_mode & 0777;
-    grouped = ::fchown(fd, older->st_uid, older->st_gid) == 0 ||
-              ::fchown(fd, static_cast<uid_t>(-1), older->st_gid) == 0;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = (static_cast<mode_t>(map.permissions) & 0777 & ~mask) | 0600;
-    grouped = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(map.group)) == 0;
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+mode_t newOutputMode(const struct stat* older, const FileIdentity& map, mode_t mask) {
+  if (older != nullptr) return older->st_mode & 0777;
+  return (static_cast<mode_t>(map.permissions) & 0777 & ~mask) | 0600;
+}
+
+void makeLike(int fd, const struct stat* older, const FileIdentity& map, const struct stat& folder,
+              mode_t made, mode_t mode, mode_t mask) {
+  const uid_t user = ::geteuid();
+  // A folder with the set-group-ID bit gives its own group to a new file.
+  const gid_t madeGroup = (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : ::getegid();
+  const uid_t owner = older != nullptr ? older->st_uid : user;
+  const gid_t group = older != nullptr ? older->st_gid : static_cast<gid_t>(map.group);
+  bool grouped = true;
+  if (owner != user || group != madeGroup) {
+    grouped = ::fchown(fd, owner, group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
   }
   if (!grouped) mode &= ~static_cast<mode_t>(070);
-  (void)::fchmod(fd, mode);
+  if (mode != (made & ~mask)) (void)::fchmod(fd, mode);
 }
 
 }  // namespace tarvik

@@ -26,11 +26,22 @@ namespace tarvik {
 // themselves leave to read it, so its owner counts as a reader.
 bool mayHoldCopy(const struct stat& older, const FileIdentity& map);
 
-// Gives the new file `fd` the make of `older`, the output it replaces, or,
-// with `older` null, the make that a new output takes from `map`. What the
-// user may not set is left as the system made it, the group's permission
-// bits excepted, which are then dropped.
-void makeLike(int fd, const struct stat* older, const FileIdentity& map);
+// The process's umask, which the system applies to every file it makes.
+mode_t currentUmask();
+
+// The permission bits the new output is to have: those of `older`, the
+// output it replaces, or, with `older` null, those a new output takes from
+// `map` within the umask `mask`.
+mode_t newOutputMode(const struct stat* older, const FileIdentity& map, mode_t mask);
+
+// Gives the new file `fd`, which the system made in the folder `folder`
+// with the permission bits `made` within the umask `mask`, the owner and
+// group of `older`, or the map's group with `older` null, and the bits
+// `mode`; each only where the file does not have it already. What the user
+// may not set is left as the system made it, the group's permission bits
+// excepted, which are then dropped.
+void makeLike(int fd, const struct stat* older, const FileIdentity& map, const struct stat& folder,
+              mode_t made, mode_t mode, mode_t mask);
 
 }  // namespace tarvik
 

@@ -113,6 +113,8 @@ FileStatus findOutputPlace(const std::string& path, OutputPlace* place) {
       place->folder = std::move(folder);
       place->folderInfo = folderInfo;
       place->name = std::move(name);
+      place->exists = info.st_mode != 0;
+      place->info = info;
       return {};
     }
     UniqueFd next;

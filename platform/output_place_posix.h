@@ -25,6 +25,8 @@ struct OutputPlace {
   UniqueFd folder;            // a way to the folder (O_PATH where there is one)
   struct stat folderInfo {};  // the folder's owner and mode
   std::string name;           // the output's name in it; no link, or nothing yet
+  bool exists = false;        // a file holds the name
+  struct stat info {};        // that file, as lstat gives it
 };
 
 // Follows `path` to the output's place and stores it in *place. Fails, and
