@@ -164,12 +164,9 @@ FileStatus NewFile::giveUnnamedFileName(bool replaces) {
 
 FileStatus NewFile::giveNamedFileName() {
   const BlockedSignals blocked;
-  int error = 0;
-  if (::close(fd_.release()) != 0) {
-    error = errno;
-  } else if (::renameat(folder_, ownName_.c_str(), folder_, name_.c_str()) != 0) {
-    error = errno;
-  }
+  const bool closed = ::close(fd_.release()) == 0;
+  const int error =
+      closed && ::renameat(folder_, ownName_.c_str(), folder_, name_.c_str()) == 0 ? 0 : errno;
   if (error != 0) ::unlinkat(folder_, ownName_.c_str(), 0);
   removal_.reset();
   return {error};

@@ -1,7 +1,5 @@
 #include "platform/signals_posix.h"
 
-#include <signal.h>
-
 namespace tarvik {
 namespace {
 
