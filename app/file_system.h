@@ -19,12 +19,11 @@ class FileSystem {
   // cannot be opened; nothing is then created or changed.
   virtual std::unique_ptr<InputFile> openInput(const std::string& path) = 0;
 
-  // Creates the file at `path`, or truncates it if it exists. `input` came
-  // from openInput() of this object and is still open. Returns null when the
-  // file cannot be opened for writing or is `input` itself; nothing has then
-  // been truncated.
-  virtual std::unique_ptr<OutputFile> createOutput(const std::string& path,
-                                                   const InputFile& input) = 0;
+  // Prepares the output at `path`, as OutputFile::create does. `input` came
+  // from openInput() of this object and is still open. Fails, with the
+  // reason, when the file cannot be written or is `input` itself; nothing
+  // has then been changed.
+  virtual OpenedOutput createOutput(const std::string& path, const InputFile& input) = 0;
 };
 
 // The disk, through InputFile::open and OutputFile::create.
@@ -33,8 +32,7 @@ class DiskFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> openInput(const std::string& path) override {
     return InputFile::open(path);
   }
-  std::unique_ptr<OutputFile> createOutput(const std::string& path,
-                                           const InputFile& input) override {
+  OpenedOutput createOutput(const std::string& path, const InputFile& input) override {
     return OutputFile::create(path, input);
   }
 };

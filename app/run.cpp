@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/run_failure.h"
@@ -34,8 +35,9 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   const std::string outputPath = outputPathFor(inputPath);
   std::unique_ptr<InputFile> input = files.openInput(inputPath);
   if (!input) return RunFailure::CannotOpenInput;
-  std::unique_ptr<OutputFile> output = files.createOutput(outputPath, *input);
-  if (!output) return RunFailure::CannotOpenOutput;
+  OpenedOutput opened = files.createOutput(outputPath, *input);
+  if (!opened.file) return outputFailure(OutputStep::Open, opened.status);
+  std::unique_ptr<OutputFile> output = std::move(opened.file);
 
   // The paths are data, never a format: a '%' in a name prints as itself.
   console.print("Open input file:  " + inputPath + "\n");
@@ -47,13 +49,31 @@ std::optional<RunFailure> convertFiles(const std::vector<std::string>& args, Con
   const ConversionOutcome outcome = converter->convert(*input, *output, commandLine.options);
   input.reset();
   if (outcome == ConversionOutcome::ReadFailed) return RunFailure::CannotReadInput;
-  if (outcome == ConversionOutcome::WriteFailed || !output->commit()) {
-    return RunFailure::CannotWriteOutput;
-  }
+  if (outcome == ConversionOutcome::WriteFailed) return RunFailure::CannotWriteOutput;
+  const FileStatus committed = output->commit();
+  if (!committed.ok()) return outputFailure(OutputStep::Commit, committed);
   return std::nullopt;
 }
 
+// Writes `text` to `output` with each line feed as CR LF, a line at a time.
+void writeAsText(ByteSink& output, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    if (!output.write(line.data(), line.size())) return;
+    if (end == std::string_view::npos) return;
+    if (!output.write("\r\n", 2)) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
+
+int reportOutOfMemory(ByteSink& output) {
+  writeAsText(output, kBanner);
+  writeAsText(output, failureMessage(RunFailure::OutOfMemory));
+  return kExitFailure;
+}
 
 int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
             bool usageWaitsForKey) {

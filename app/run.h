@@ -26,6 +26,12 @@ namespace tarvik {
 int runTool(const std::vector<std::string>& args, Console& console, FileSystem& files,
             bool usageWaitsForKey = false);
 
+// What runTool() shows when the run's memory cannot be had at all, before a
+// console can be made: the banner and "Not enough memory", as text (line
+// feeds as CR LF) written straight to `output`, which allocates nothing.
+// Returns the exit status, 1.
+int reportOutOfMemory(ByteSink& output);
+
 }  // namespace tarvik
 
 #endif  // TARVIK_APP_RUN_H_

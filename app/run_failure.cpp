@@ -30,6 +30,11 @@ std::string_view failureMessage(RunFailure failure) {
   return {};
 }
 
+RunFailure outputFailure(OutputStep step, const FileStatus& status) {
+  if (status.outOfMemory) return RunFailure::OutOfMemory;
+  return step == OutputStep::Open ? RunFailure::CannotOpenOutput : RunFailure::CannotWriteOutput;
+}
+
 bool waitsForKey(RunFailure failure) {
   return failure == RunFailure::CannotOpenInput || failure == RunFailure::CannotOpenOutput;
 }

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace tarvik {
 
 enum class RunFailure {
@@ -19,6 +21,16 @@ enum class RunFailure {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
+
+// The steps of the output that can fail with a cause from the system.
+enum class OutputStep {
+  Open,    // OutputFile::create
+  Commit,  // OutputFile::commit
+};
+
+// The failure that `status`, a failure of the output at `step`, makes:
+// Not enough memory where the process's memory ran out, else the step's own.
+RunFailure outputFailure(OutputStep step, const FileStatus& status);
 
 // The message printed for `failure`, with its line feeds.
 std::string_view failureMessage(RunFailure failure);

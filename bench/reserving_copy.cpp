@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   if (argc != 3) return 1;
   const std::unique_ptr<tarvik::InputFile> input = tarvik::InputFile::open(argv[1]);
   if (!input) return 1;
-  const std::unique_ptr<tarvik::OutputFile> output = tarvik::OutputFile::create(argv[2], *input);
+  const std::unique_ptr<tarvik::OutputFile> output =
+      tarvik::OutputFile::create(argv[2], *input).file;
   if (!output) return 1;
   constexpr size_t kBlockSize = size_t{256} << 10;
   tarvik::AlignedBuffer block(kBlockSize);
@@ -24,5 +25,5 @@ int main(int argc, char** argv) {
     if (read.bytes == 0) break;
     if (!output->write(block.data(), read.bytes)) return 1;
   }
-  return output->commit() ? 0 : 1;
+  return output->commit().ok() ? 0 : 1;
 }

@@ -83,6 +83,7 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
   identity.regular = S_ISREG(info.st_mode);
   identity.size = identity.regular ? static_cast<uint64_t>(info.st_size) : 0;
   identity.permissions = static_cast<uint32_t>(info.st_mode & 07777);
+  identity.owner = static_cast<uint32_t>(info.st_uid);
   identity.group = static_cast<uint32_t>(info.st_gid);
   return std::make_unique<PosixInputFile>(fd, identity);
 }

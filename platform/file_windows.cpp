@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/temporary_name.h"
 #include "platform/wide_text.h"
 #include "platform/wide_text_sink.h"
 
@@ -80,16 +81,18 @@ class WindowsOutputFile final : public OutputFile {
 
   bool write(const char* data, size_t size) override { return writeAll(handle_, data, size); }
 
-  bool commit() override {
+  FileStatus commit() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (newFile_.empty()) return CloseHandle(handle) != 0;
-    const bool kept = setDeletion(handle, false);
-    const bool closed = CloseHandle(handle) != 0;
-    const bool moved =
-        kept && closed && MoveFileExW(newFile_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!moved) DeleteFileW(newFile_.c_str());
-    return moved;
+    if (newFile_.empty()) return {CloseHandle(handle) != 0 ? 0 : static_cast<int>(GetLastError())};
+    DWORD error = 0;
+    if (!setDeletion(handle, false)) error = GetLastError();
+    if (!CloseHandle(handle) && error == 0) error = GetLastError();
+    if (error == 0 && !MoveFileExW(newFile_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      error = GetLastError();
+    }
+    if (error != 0) DeleteFileW(newFile_.c_str());
+    return {static_cast<int>(error)};
   }
 
   // Sets or clears the pending deletion of the open file `handle`.
@@ -220,21 +223,13 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
 
 namespace {
 
-// Six letters that make a name of its own for a new file.
-std::wstring uniqueSuffix() {
-  static uint64_t counter = 0;
+// A different seed for each name a process draws.
+uint64_t nameSeed() {
+  static uint64_t count = 0;
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
-  uint64_t bits = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 40) ^
-                  (++counter * 0x9E3779B97F4A7C15u);
-  constexpr std::wstring_view kLetters =
-      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::wstring suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix += kLetters[bits % kLetters.size()];
-    bits = bits / kLetters.size() * 0x5851F42D4C957F2Du + 0x14057B7EF767814Fu;
-  }
-  return suffix;
+  return static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 40) ^
+         (++count << 20);
 }
 
 // The path of the file open as `handle`, its links followed; empty if the
@@ -253,55 +248,69 @@ std::wstring finalPath(HANDLE handle) {
   }
 }
 
+FileStatus lastError() {
+  return {static_cast<int>(GetLastError())};
+}
+
 // The output itself, opened for writing and truncated, as a plain open
 // would, once it is known not to be `input`.
-std::unique_ptr<OutputFile> openInPlace(const std::wstring& path, const FileIdentity& input) {
+OpenedOutput openInPlace(const std::wstring& path, const FileIdentity& input) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (sameFile(handle, input) || (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle))) {
+  if (handle == INVALID_HANDLE_VALUE) return {nullptr, lastError()};
+  if (sameFile(handle, input)) {
     CloseHandle(handle);
-    return nullptr;
+    return {nullptr, {ERROR_INVALID_PARAMETER}};
   }
-  return std::make_unique<WindowsOutputFile>(handle, std::wstring(), std::wstring());
+  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+    const FileStatus status = lastError();
+    CloseHandle(handle);
+    return {nullptr, status};
+  }
+  return {std::make_unique<WindowsOutputFile>(handle, std::wstring(), std::wstring()), {}};
 }
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const InputFile& input) {
+OpenedOutput OutputFile::create(const std::string& path, const InputFile& input) {
   const FileIdentity& inputIdentity = input.identity();
   std::wstring target = widePath(path);
   // An existing output: which file it is, through any link, and whether the
-  // user may write it; one that is no file on a disk (a device) is written
-  // in place.
+  // user may write it: not when it has the read-only attribute, which
+  // Windows keeps whatever the access list says (and Wine, run as root,
+  // would not enforce), nor when an open for writing is refused (its access
+  // list denies it). One that is no file on a disk (a device) is written in
+  // place.
   const HANDLE older = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const bool exists = older != INVALID_HANDLE_VALUE;
   if (exists) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool onDisk = GetFileType(older) == FILE_TYPE_DISK;
-    const bool folder = onDisk && GetFileInformationByHandle(older, &info) &&
-                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool known = onDisk && GetFileInformationByHandle(older, &info);
+    const bool folder = known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool readOnly = known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     const bool same = sameFile(older, inputIdentity);
     const std::wstring linked = onDisk ? finalPath(older) : std::wstring();
     CloseHandle(older);
-    if (folder || same) return nullptr;
+    if (folder) return {nullptr, {ERROR_DIRECTORY}};
+    if (same) return {nullptr, {ERROR_INVALID_PARAMETER}};
+    if (readOnly) return {nullptr, {ERROR_ACCESS_DENIED}};
     if (!onDisk) return openInPlace(target, inputIdentity);
     if (!linked.empty()) target = linked;
     const HANDLE writable = CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (writable == INVALID_HANDLE_VALUE) return nullptr;
+    if (writable == INVALID_HANDLE_VALUE) return {nullptr, lastError()};
     CloseHandle(writable);
   }
-  // The new file's name: the output's, cut short where a name would grow
-  // past the 255 characters a name may have, then ".tmp-" and six letters.
-  constexpr size_t kMaxName = 255;
-  constexpr size_t kSuffix = 11;
+  // The new file's name: the output's own beside it
+  // (platform/temporary_name.h).
   const size_t nameStart = target.find_last_of(L"\\/") + 1;
-  const std::wstring base =
-      target.substr(0, nameStart + std::min(target.size() - nameStart, kMaxName - kSuffix));
+  const std::wstring folderPart = target.substr(0, nameStart);
+  const std::wstring_view name = std::wstring_view(target).substr(nameStart);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring newFile = base + L".tmp-" + uniqueSuffix();
+    std::wstring newFile = folderPart;
+    newFile += temporaryName<wchar_t>(name, nameSeed());
     const HANDLE handle = CreateFileW(newFile.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -310,7 +319,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, const In
     }
     // Pending deletion: a run that ends without commit() leaves nothing.
     WindowsOutputFile::setDeletion(handle, true);
-    return std::make_unique<WindowsOutputFile>(handle, std::move(newFile), std::move(target));
+    return {std::make_unique<WindowsOutputFile>(handle, std::move(newFile), std::move(target)), {}};
   }
   // A folder that takes no new file: the output in place, as before.
   return openInPlace(target, inputIdentity);

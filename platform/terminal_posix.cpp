@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/key_sequence.h"
+#include "platform/signals_posix.h"
 
 namespace tarvik {
 namespace {
@@ -29,25 +30,6 @@ constexpr int kKeySequenceGapMs = 50;
 // foreground. A shell's fg also sends SIGCONT, which wakes the wait at once;
 // this catches a terminal handed over without one.
 constexpr int kForegroundCheckMs = 100;
-
-// The catchable signals whose default action ends the process: during the
-// wait they restore the terminal first. Sent by another program, or SIGHUP
-// when the terminal goes away; Ctrl+C and Ctrl+\ send none then, as raw
-// mode makes them plain keys. The real-time signals, which end a process
-// too, are added at run time (their numbers are not constants).
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#if defined(SIGPOLL)
-    SIGPOLL,
-#endif
-#if defined(SIGSTKFLT)
-    SIGSTKFLT,
-#endif
-#if defined(SIGPWR)
-    SIGPWR,
-#endif
-};
 
 // The wait's state that its signal handlers share. The wait writes
 // gSavedMode only while gRawModeSet is 0, and a handler reads it only while
@@ -187,44 +169,6 @@ class WakePipe final {
   int writeEnd_ = -1;
 };
 
-// Signal actions set for the life of the object; the previous ones are put
-// back on destruction, in reverse order.
-class SignalActions final {
- public:
-  SignalActions() = default;
-  ~SignalActions() {
-    for (size_t i = count_; i > 0; --i) ::sigaction(numbers_[i - 1], &previous_[i - 1], nullptr);
-  }
-  SignalActions(const SignalActions&) = delete;
-  SignalActions& operator=(const SignalActions&) = delete;
-
-  // Gives `signalNumber` the handler `handler`, run with `flags` and every
-  // signal blocked, where its action is the default one or `always`: a
-  // signal that was ignored stays ignored (nohup, a background job), and a
-  // handler that the process was given stays. True when it was set.
-  bool set(int signalNumber, void (*handler)(int), int flags, bool always = false) {
-    if (count_ == kMaxSignals) return false;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigfillset(&action.sa_mask);
-    struct sigaction& previous = previous_[count_];
-    if (::sigaction(signalNumber, nullptr, &previous) != 0) return false;
-    const bool byDefault = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
-    if ((!byDefault && !always) || ::sigaction(signalNumber, &action, nullptr) != 0) return false;
-    numbers_[count_++] = signalNumber;
-    return true;
-  }
-
- private:
-  // More than the signals of any system (Linux has 64).
-  static constexpr size_t kMaxSignals = 128;
-
-  std::array<int, kMaxSignals> numbers_{};
-  std::array<struct sigaction, kMaxSignals> previous_{};
-  size_t count_ = 0;
-};
-
 // The wait for one key press on the terminal `fd`, under job control. The
 // terminal is in the wait's raw mode, and keys are read, only while the
 // tool's process group is the terminal's foreground one. Each pass of the
@@ -251,14 +195,9 @@ class KeyWait final {
     gWakeFd = wake_.writeEnd();
     continuesSeen_ = gContinueCount.load();
     stoppedBySigttou_ = takesDefaultAction(SIGTTOU);
-    for (const int signalNumber : kEndingSignals) {
-      actions_.set(signalNumber, restoreModeAndResignal, SA_RESETHAND);
-    }
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-      actions_.set(signalNumber, restoreModeAndResignal, SA_RESETHAND);
-    }
-#endif
+    // Each signal that would end the process restores the terminal first.
+    // Ctrl+C and Ctrl+\ send none, as raw mode makes them plain keys.
+    actions_.setForEndingSignals(restoreModeAndResignal);
     actions_.set(SIGTSTP, noteJobControlSignal, SA_RESTART);
     // Whatever its action: a process continues on SIGCONT even when it
     // ignores it, so catching it changes nothing but what the wait learns.
@@ -266,9 +205,7 @@ class KeyWait final {
   }
   // The handlers go after the mode is back (actions_ is destroyed after this
   // body), and the pipe after the handlers.
-  ~KeyWait() {
-    leaveRawMode(fd_);
-  }
+  ~KeyWait() { leaveRawMode(fd_); }
   KeyWait(const KeyWait&) = delete;
   KeyWait& operator=(const KeyWait&) = delete;
 

@@ -89,6 +89,17 @@ TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
        {},
        "[POLYLINE]\nType=0x3d\nLabel=Typical\nData0=(1.5,2.5),(3,4)\n[END]\n",
        "[POLYLINE]\r\nType=0x2D\r\nLabel=Typical\r\nData0=(1.5,2.5),(3,4)\r\n[END]\r\n"},
+      {"the Type lines that README.md says stay as they are, and the one that changes",
+       {},
+       "[POLYLINE]\nType=0x4A \nType=0x4A ; road\nType = 0x4A\n Type=0x4A\ntype=0x4A\n"
+       "TYPE=0x4A\nType=0x00004A\nType=1000000\nType=0x004A ; road\n[END]\n",
+       "[POLYLINE]\r\nType=0x4A \r\nType=0x4A ; road\r\nType = 0x4A\r\n Type=0x4A\r\n"
+       "type=0x4A\r\nTYPE=0x4A\r\nType=0x00004A\r\nType=1000000\r\nType=0x3A\r\n[END]\r\n"},
+      {"the changes that README.md shows: the rest of a rewritten Type line, a type-set comment, "
+       "a CR inside a line",
+       {},
+       "; old typeset=x\n[POI]\nType=0xF100 ; museum\nLabel=Main\rStreet\n[END]\n",
+       "TypeSet=GARMIN\r\n[POI]\r\nType=0x6900\r\nLabel=MainStreet\r\n[END]\r\n"},
   };
   for (const Case& c : cases) {
     for (const bool crLf : {false, true}) {

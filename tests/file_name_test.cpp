@@ -211,7 +211,7 @@ std::string runOnTerminal(const std::vector<std::string>& args, const std::strin
     exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
   }
   if (!exited) {
-    ::kill(pid, SIGKILL);
+    test::killGroup(pid);
     ::waitpid(pid, nullptr, 0);
   }
   ::close(master);

@@ -74,9 +74,11 @@ class TerminalRun {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     ::tcgetattr(slave_, &before_);
   }
+  // A tool already waited for is not signalled: its number may by now be
+  // another process's.
   ~TerminalRun() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
+    if (pid_ > 0 && !reaped_) {
+      test::killGroup(pid_);
       ::waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) ::close(master_);
@@ -163,7 +165,12 @@ class TerminalRun {
     return false;
   }
 
-  bool running() { return ::waitpid(pid_, &status_, WNOHANG) == 0; }
+  bool running() {
+    if (reaped_) return false;
+    const pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    reaped_ = ended == pid_;
+    return ended == 0;
+  }
 
   void send(int signal) const { ASSERT_EQ(::kill(pid_, signal), 0); }
 
@@ -215,6 +222,7 @@ class TerminalRun {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = 0;
+  bool reaped_ = false;
   int status_ = 0;
   termios before_{};
   std::string output_;
@@ -382,7 +390,9 @@ TEST(KeyWaitTest, ASignalIgnoredBeforeStaysIgnored) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_TRUE(run.running()) << name;
     run.type("k");
-    EXPECT_EQ(run.waitForExit(5), 1) << name;
+    // Long enough for a sanitizer build's exit on a machine with every
+    // core busy; a run that ends returns at once.
+    EXPECT_EQ(run.waitForExit(30), 1) << name;
     EXPECT_TRUE(run.modeRestored()) << name;
   }
 }
@@ -424,7 +434,7 @@ class ShellJob {
     }
   }
   ~ShellJob() {
-    if (tool_ > 0) ::kill(tool_, SIGKILL);
+    if (tool_ > 0) test::killGroup(tool_);
     if (shell_ > 0) {
       ::kill(shell_, SIGKILL);
       ::waitpid(shell_, nullptr, 0);

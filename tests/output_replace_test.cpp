@@ -58,7 +58,7 @@ int waitForEnd(pid_t pid, double seconds) {
     if (::waitpid(pid, &status, WNOHANG) == pid) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ::kill(pid, SIGKILL);
+  test::killGroup(pid);
   ::waitpid(pid, nullptr, 0);
   return -1;
 }
@@ -68,14 +68,17 @@ bool succeeded(int status) {
 }
 
 // A run killed at any moment, by a signal it cannot catch or by one it can,
-// leaves the older output as it was and no other file. The moments: at
-// once, while it writes, and while it gives the new file its name (the
-// link or the rename slowed). Where the system cannot make a file with no
-// name, the run's own file has a name, which every signal that can be
-// caught removes.
-TEST(OutputReplaceTest, AKilledRunLeavesTheOlderOutputAndNothingElse) {
+// leaves the older output as it was, or, once the new file is taking its
+// place, the whole conversion, and no other file. The moments: at once,
+// while it writes, and while it gives the new file its name (the link or
+// the rename slowed), where every signal that can be caught waits until the
+// name is given. Where the system cannot make a file with no name, the
+// run's own file has a name from the start, which every signal that can be
+// caught removes, even one that comes as the file is made.
+TEST(OutputReplaceTest, AKilledRunLeavesTheOlderOutputOrTheWholeConversion) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "the slowed calls are POSIX";
   const std::string map = pointMap(kObjects);
+  const std::string conversion = converted(kObjects);
   enum Older { kWith = 1, kWithout = 2, kBoth = 3 };
   const struct {
     const char* name;
@@ -83,18 +86,26 @@ TEST(OutputReplaceTest, AKilledRunLeavesTheOlderOutputAndNothingElse) {
     int afterMs;
     const char* slowCalls;
     int olders;
+    bool convertedWhole;  // the run gives its file the output's name first
   } cases[] = {
-      {"SIGKILL at once", SIGKILL, 0, "write=30", kBoth},
-      {"SIGKILL while writing", SIGKILL, 150, "write=30", kBoth},
-      {"SIGKILL later while writing", SIGKILL, 400, "write=30", kBoth},
-      {"SIGTERM while writing", SIGTERM, 150, "write=30", kBoth},
-      {"SIGKILL while the new output is linked to its name", SIGKILL, 300, "linkat=2000", kWithout},
-      {"SIGTERM while the new file is renamed over the older", SIGTERM, 300, "renameat=2000",
-       kWith},
+      {"SIGKILL at once", SIGKILL, 0, "write=30", kBoth, false},
+      {"SIGKILL while writing", SIGKILL, 150, "write=30", kBoth, false},
+      {"SIGKILL later while writing", SIGKILL, 400, "write=30", kBoth, false},
+      {"SIGTERM while writing", SIGTERM, 150, "write=30", kBoth, false},
+      {"SIGKILL while the new output is linked to its name", SIGKILL, 300, "linkat=2000", kWithout,
+       false},
+      {"SIGTERM while the new file is linked beside the older", SIGTERM, 300, "linkat=2000", kWith,
+       true},
+      {"SIGTERM while the new file is renamed over the older", SIGTERM, 300, "renameat=2000", kWith,
+       true},
       {"SIGINT while writing, with no unnamed files", SIGINT, 150, "write=30,tmpfile=refused",
-       kBoth},
+       kBoth, false},
+      {"SIGTERM as the named file is made", SIGTERM, 300, "created=1000,tmpfile=refused", kBoth,
+       false},
+      {"SIGPIPE as the named file is made", SIGPIPE, 300, "created=1000,tmpfile=refused", kBoth,
+       false},
       {"SIGHUP while renaming, with no unnamed files", SIGHUP, 300, "renameat=2000,tmpfile=refused",
-       kBoth},
+       kBoth, true},
   };
   for (const auto& c : cases) {
     for (const bool olderOutput : {true, false}) {
@@ -111,12 +122,83 @@ TEST(OutputReplaceTest, AKilledRunLeavesTheOlderOutputAndNothingElse) {
       const int status = waitForEnd(pid, 20);
       EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
           << name << ": the run ended before the signal, wait status " << status;
-      if (olderOutput) {
+      if (c.convertedWhole) {
+        EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+        EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == conversion) << name;
+      } else if (olderOutput) {
         EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
         EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput) << name;
       } else {
         EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"map.mp"}) << name;
       }
+    }
+  }
+}
+
+// A signal that the run was started with ignored (nohup) stays ignored, with
+// the run's own file named or not: the run goes on to its end.
+TEST(OutputReplaceTest, ASignalIgnoredFromTheStartEndsNoRun) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "POSIX signals";
+  for (const char* calls : {"write=30", "write=30,tmpfile=refused"}) {
+    TempDir dir;
+    writeFile(dir.file("map.mp"), pointMap(kObjects / 4));
+    writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    const int pid =
+        test::startCommand({"/bin/sh", "-c", "trap '' HUP && exec \"$0\" map.mp", test::toolPath()},
+                           dir.path().string(), test::slowCallsEnvironment(calls));
+    ASSERT_GT(pid, 0) << calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(pid, SIGHUP);
+    EXPECT_TRUE(succeeded(waitForEnd(pid, 20))) << calls;
+    EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == converted(kObjects / 4)) << calls;
+    EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << calls;
+  }
+}
+
+// The calls that give the new file its name, or close it, failing: the run
+// says it cannot write the output, and leaves the older output, or none,
+// and no other file; writes that fall short are retried until whole.
+TEST(OutputReplaceTest, FailingCallsLeaveTheOlderOutputAndShortWritesAreRetried) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "the failing calls are POSIX";
+  const std::string failed = "Cannot write output file\r\n";
+  const struct {
+    const char* calls;
+    bool older;
+    bool fails;
+  } cases[] = {
+      {"linkat=fail", false, true},
+      {"linkat=fail", true, true},
+      {"renameat=fail", true, true},
+      {"renameat=fail,tmpfile=refused", true, true},
+      {"renameat=fail,tmpfile=refused", false, true},
+      {"close=fail", true, true},
+      {"close=fail", false, true},
+      {"close=fail,tmpfile=refused", true, true},
+      {"write=fail", true, true},
+      {"write=short", true, false},
+      {"write=short,tmpfile=refused", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.calls) + (c.older ? ", over an older output" : "");
+    TempDir dir;
+    writeFile(dir.file("map.mp"), pointMap(2000));
+    if (c.older) writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+    const test::ToolRun run = test::runCommand(
+        {"env", test::slowCallsEnvironment(c.calls)[0], test::slowCallsEnvironment(c.calls)[1],
+         test::slowCallsEnvironment(c.calls)[2], test::toolPath(), "map.mp"},
+        dir.path().string());
+    EXPECT_EQ(run.exitStatus, c.fails ? 1 : 0) << name << "\n" << run.output;
+    if (c.fails) {
+      EXPECT_NE(run.output.find(failed), std::string::npos) << name << "\n" << run.output;
+      if (c.older) {
+        EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+        EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput) << name;
+      } else {
+        EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"map.mp"}) << name;
+      }
+    } else {
+      EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
+      EXPECT_TRUE(readFile(dir.file("map.mp.vorn.mp")) == converted(2000)) << name;
     }
   }
 }
@@ -191,6 +273,19 @@ TEST(OutputReplaceTest, LinksAtTheOutputsName) {
     EXPECT_EQ(test::fileNames(dir),
               (std::vector<std::string>{"elsewhere", "map.mp", "map.mp.vorn.mp"}));
   }
+  // A link to an absolute path, from a map given with its folder: the
+  // target is found from the root, not from that folder.
+  if (!test::runsWindowsTool()) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    writeFile(dir.file("sub/map.mp"), map);
+    writeFile(dir.file("real.mp"), kOldOutput);
+    fs::create_symlink(dir.file("real.mp"), dir.file("sub/map.mp.vorn.mp"));
+    const test::ToolRun run = test::runTool({"sub/map.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readFile(dir.file("real.mp")), output);
+    EXPECT_TRUE(fs::is_symlink(dir.file("sub/map.mp.vorn.mp")));
+  }
   {
     TempDir dir;
     writeFile(dir.file("map.mp"), map);
@@ -240,7 +335,10 @@ TEST(OutputReplaceTest, ADeviceAtTheOutputsNameIsWrittenInPlace) {
 
 // Runs with less and less address space: each either converts the map or
 // says that memory ran out, with status 1 and the older output as it was,
-// and never ends on a signal. (A limit too low for the program to load at
+// and never ends on a signal (an abort when even the exception that reports
+// it cannot be made). The limits go in fine steps from the lowest at which
+// the program loads, where the failures come in every step of the run's
+// start, then in coarse ones. (A limit too low for the program to load at
 // all shows no banner, and tells nothing.)
 TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "ulimit is POSIX";
@@ -251,7 +349,8 @@ TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
   const std::string memoryMessage = "\r\nNot enough memory\r\n\r\n";
   int outOfMemory = 0;
   int converted = 0;
-  for (int kib = 1000; kib <= 16000; kib += 250) {
+  int loadsFrom = 0;
+  for (int kib = 1000; kib <= 16000; kib += loadsFrom == 0 || kib >= loadsFrom + 800 ? 250 : 4) {
     const std::string name = "ulimit -v " + std::to_string(kib);
     TempDir dir;
     writeFile(dir.file("map.mp"), map);
@@ -260,8 +359,15 @@ TEST(OutputReplaceTest, ARunOutOfMemorySaysSoAndLeavesTheOlderOutput) {
         {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" map.mp",
          test::toolPath()},
         dir.path().string());
-    if (run.output.find("Tarvik. v.0.1") == std::string::npos) continue;
+    if (run.exitStatus == 127 && run.output.empty()) continue;  // the loader gave up
+    if (loadsFrom == 0) {
+      // Back to the last coarse step below, now in fine steps.
+      loadsFrom = kib - 250;
+      kib = loadsFrom - 4;
+      continue;
+    }
     EXPECT_EQ(run.signal, 0) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find("Tarvik. v.0.1"), std::string::npos) << name << "\n" << run.output;
     if (run.exitStatus == 0) {
       ++converted;
       continue;
@@ -332,6 +438,23 @@ TEST(OutputReplaceTest, FoldersWhereTheOutputIsWrittenInPlace) {
         << c.name;
     EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << c.name;
   }
+}
+
+// On Windows, an older output with the read-only attribute (which Wine
+// gives a file that its owner may not write) is not replaced, whoever runs
+// the tool: the run says so before it converts anything.
+TEST(OutputReplaceTest, AReadOnlyOutputIsNotReplacedOnWindows) {
+  if (!test::runsWindowsTool()) GTEST_SKIP() << "the read-only attribute is Windows'";
+  TempDir dir;
+  writeFile(dir.file("map.mp"), pointMap(10));
+  writeFile(dir.file("map.mp.vorn.mp"), kOldOutput);
+  fs::permissions(dir.file("map.mp.vorn.mp"), fs::perms::owner_read | fs::perms::group_read);
+  const test::ToolRun run = test::runTool({"map.mp"}, dir.path().string());
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Cannot open output file"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Processing"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput);
+  EXPECT_EQ(test::fileNames(dir), kMapAndOutput);
 }
 
 }  // namespace

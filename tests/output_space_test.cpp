@@ -165,12 +165,18 @@ TEST(OutputSpaceTest, ARunReservesNoMoreThanItsMapsSize) {
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ::kill(pid, SIGSTOP);
-    ASSERT_NE(waitForStopOrEnd(pid, 5), -1);
+    const int stopped = waitForStopOrEnd(pid, 5);
+    if (stopped == -1) test::killGroup(pid);
+    ASSERT_NE(stopped, -1);
     bool found = false;
     const off_t blocks = blocksOfNewFile(pid, dir.path().string(), &found);
-    ::kill(pid, SIGKILL);
-    ::kill(pid, SIGCONT);
-    ::waitpid(pid, nullptr, 0);
+    // A run that ended has been waited for, and its number is no longer its
+    // own to signal.
+    if (WIFSTOPPED(stopped)) {
+      ::kill(pid, SIGKILL);
+      ::kill(pid, SIGCONT);
+      ::waitpid(pid, nullptr, 0);
+    }
     EXPECT_TRUE(found) << "a map of " << mapSize << " bytes";
     EXPECT_LE(blocks, static_cast<off_t>(mapSize) + kSlack) << "a map of " << mapSize << " bytes";
     EXPECT_EQ(test::fileNames(dir), std::vector<std::string>{"map.mp"});
@@ -207,7 +213,7 @@ TEST(OutputSpaceTest, TwoRunsSideBySideLeaveTheExactOutput) {
     const int status = waitForStopOrEnd(pid, 30);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (pid == first ? "first" : "second") << " run, wait status " << status;
-    if (status == -1) ::kill(pid, SIGKILL);
+    if (status == -1) test::killGroup(pid);
   }
   const std::string written = readFile(output);
   EXPECT_EQ(written.size(), map.size());

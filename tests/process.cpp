@@ -11,6 +11,12 @@
 
 namespace tarvik::test {
 
+void killGroup(int pid) {
+  // The child leads a session of its own, so its group's number is its own.
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
 std::string toolPath() {
   return TARVIK_TOOL_PATH;
 }
@@ -40,7 +46,11 @@ std::vector<char*> argumentVector(std::vector<std::string>& command) {
 
 int startTool(const std::vector<std::string>& args, const std::string& workDir,
               const std::vector<std::string>& environment) {
-  std::vector<std::string> command = toolCommand(args);
+  return startCommand(toolCommand(args), workDir, environment);
+}
+
+int startCommand(std::vector<std::string> command, const std::string& workDir,
+                 const std::vector<std::string>& environment) {
   const std::vector<char*> argv = argumentVector(command);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -53,7 +63,7 @@ int startTool(const std::vector<std::string>& args, const std::string& workDir,
       ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
     }
     if (::chdir(workDir.c_str()) != 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   return pid;
@@ -102,7 +112,7 @@ ToolRun runCommand(std::vector<std::string> command, const std::string& workDir,
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       run.timedOut = true;
-      ::kill(pid, SIGKILL);
+      killGroup(pid);
       break;
     }
     struct pollfd ready {};

@@ -38,6 +38,16 @@ ToolRun runCommand(std::vector<std::string> command, const std::string& workDir,
 int startTool(const std::vector<std::string>& args, const std::string& workDir,
               const std::vector<std::string>& environment = {});
 
+// Starts `command` (its first word found on the PATH) as startTool() starts
+// the tool.
+int startCommand(std::vector<std::string> command, const std::string& workDir,
+                 const std::vector<std::string>& environment = {});
+
+// Ends the process `pid`, started by this file's functions, and every
+// process of its group (the tool, and Wine's, or a wrapper's, children),
+// by SIGKILL: a test that gives up on a run leaves none of them running.
+void killGroup(int pid);
+
 // The environment that makes the system calls named in `calls` slow in a
 // run started with it, as tests/slow_calls.cpp reads them (for example
 // "write=10,ftruncate=200", in milliseconds).

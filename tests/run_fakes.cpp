@@ -1,6 +1,7 @@
 #include "tests/run_fakes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -34,10 +35,10 @@ class FakeOutputFile final : public OutputFile {
     bytes_.append(data, std::min(size, room));
     return size <= room;
   }
-  bool commit() override {
-    if (commitFails_) return false;
+  FileStatus commit() override {
+    if (commitFails_) return {EIO};
     files_[path_] = std::move(bytes_);
-    return true;
+    return {};
   }
 
  private:
@@ -58,13 +59,13 @@ std::unique_ptr<InputFile> FakeFileSystem::openInput(const std::string& path) {
       file->second, failure == readFailures_.end() ? std::string::npos : failure->second);
 }
 
-std::unique_ptr<OutputFile> FakeFileSystem::createOutput(const std::string& path,
-                                                         const InputFile& /*input*/) {
-  if (refused_.count(path) != 0) return nullptr;
+OpenedOutput FakeFileSystem::createOutput(const std::string& path, const InputFile& /*input*/) {
+  if (refused_.count(path) != 0) return {nullptr, {EACCES}};
   const auto capacity = writeCapacities_.find(path);
-  return std::make_unique<FakeOutputFile>(
-      files_, path, capacity == writeCapacities_.end() ? SIZE_MAX : capacity->second,
-      commitFailures_.count(path) != 0);
+  return {std::make_unique<FakeOutputFile>(
+              files_, path, capacity == writeCapacities_.end() ? SIZE_MAX : capacity->second,
+              commitFailures_.count(path) != 0),
+          {}};
 }
 
 std::vector<std::string> RecordingConsole::messages() const {

@@ -47,8 +47,7 @@ class FakeFileSystem final : public FileSystem {
   // Null when `path` holds no file or is refused.
   std::unique_ptr<InputFile> openInput(const std::string& path) override;
   // Null when `path` is refused.
-  std::unique_ptr<OutputFile> createOutput(const std::string& path,
-                                           const InputFile& input) override;
+  OpenedOutput createOutput(const std::string& path, const InputFile& input) override;
 
  private:
   std::map<std::string, std::string> files_;

@@ -1,11 +1,19 @@
-// A library for LD_PRELOAD that makes some system calls of the tool slow, so
-// that a test can hold a run between two of its calls while another run, or
-// the test itself, acts: TARVIK_SLOW_CALLS="write=10,ftruncate=200" sleeps
-// that many milliseconds before each write() and each ftruncate(). The calls
-// it can slow: write, fstat, ftruncate, linkat, renameat. The calls
-// themselves are unchanged, but for one setting that makes a call fail:
-// "tmpfile=refused" makes every open of a file with no name (O_TMPFILE) fail
-// as on a file system that cannot make one.
+// A library for LD_PRELOAD that makes some system calls of the tool slow,
+// fail or fall short, so that a test can hold a run between two of its
+// calls while another run, or the test itself, acts, or can take a path
+// that only a failing system takes. TARVIK_SLOW_CALLS is a list of
+// settings, "call=value" each, apart by commas:
+// - a number: that many milliseconds of sleep before each call to `call`
+//   (write, fstat, ftruncate, linkat, renameat), or, for "created", after
+//   each open that creates a file (O_CREAT), so that the file is there;
+// - "fail": each call fails with EIO, having done nothing (linkat,
+//   renameat), or, for close and write, on a file opened for writing only
+//   (the output; standard output is left alone), close having closed it;
+// - "short": each write to a file opened for writing only takes at most
+//   half of what it is given (at least one byte), as a network file system
+//   may;
+// - "tmpfile=refused": every open of a file with no name (O_TMPFILE) fails
+//   as on a file system that cannot make one.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +48,22 @@ long delayFor(std::string_view call) {
   return 0;
 }
 
-// Whether TARVIK_SLOW_CALLS sets `call` to "refused".
-bool refused(std::string_view call) {
+// Whether TARVIK_SLOW_CALLS sets `call` to `value`.
+bool setTo(std::string_view call, std::string_view value) {
   const char* setting = std::getenv("TARVIK_SLOW_CALLS");
   if (setting == nullptr) return false;
-  const std::string key = std::string(call) + "=refused";
-  return std::string_view(setting).find(key) != std::string_view::npos;
+  const std::string key = std::string(call) + "=" + std::string(value);
+  const std::string_view all(setting);
+  const size_t at = all.find(key);
+  return at != std::string_view::npos && (at == 0 || all[at - 1] == ',') &&
+         (at + key.size() == all.size() || all[at + key.size()] == ',');
+}
+
+// Whether `fd` is open for writing only, as the output is.
+bool writeOnly(int fd) {
+  if (fd <= STDERR_FILENO) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_WRONLY;
 }
 
 void sleepFor(std::string_view call) {
@@ -71,6 +89,11 @@ Function next(const char* name) {
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   sleepFor("write");
+  if (writeOnly(fd) && setTo("write", "fail")) {
+    errno = EIO;
+    return -1;
+  }
+  if (size > 1 && writeOnly(fd) && setTo("write", "short")) size /= 2;
   return real(fd, data, size);
 }
 
@@ -92,6 +115,10 @@ extern "C" int ftruncate(int fd, off_t length) {
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
   static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
   sleepFor("linkat");
+  if (setTo("linkat", "fail")) {
+    errno = EIO;
+    return -1;
+  }
   return real(fromFolder, from, toFolder, to, flags);
 }
 
@@ -99,10 +126,25 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
   sleepFor("renameat");
+  if (setTo("renameat", "fail")) {
+    errno = EIO;
+    return -1;
+  }
   return real(fromFolder, from, toFolder, to);
 }
 
-// An open of a file with no name fails when "tmpfile=refused" is set.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int close(int fd) {
+  static const auto real = next<int (*)(int)>("close");
+  const bool fails = writeOnly(fd) && setTo("close", "fail");
+  const int result = real(fd);
+  if (!fails) return result;
+  errno = EIO;
+  return -1;
+}
+
+// An open of a file with no name fails when "tmpfile=refused" is set; an
+// open that creates a file sleeps after it for "created".
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int openat(int folder, const char* name, int flags, ...) {
   static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
@@ -113,9 +155,11 @@ extern "C" int openat(int folder, const char* name, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(rest, int));
     va_end(rest);
   }
-  if ((flags & O_TMPFILE) == O_TMPFILE && refused("tmpfile")) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && setTo("tmpfile", "refused")) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return real(folder, name, flags, mode);
+  const int fd = real(folder, name, flags, mode);
+  if ((flags & O_CREAT) != 0 && (flags & O_TMPFILE) != O_TMPFILE) sleepFor("created");
+  return fd;
 }

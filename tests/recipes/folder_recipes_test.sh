@@ -2,11 +2,14 @@
 # The recipes of README.md's "A folder of maps", run as the README shows
 # them: every indented block of that section is one. Each shell recipe
 # runs, with the built tool as `tarvik` on the PATH, in a folder of maps that
-# has everything a real folder can hold (converted maps, a blank, a leading
-# -, a non-ASCII name, names in capitals, a directory named x.mp, a map that
-# fails), in one
-# where every map converts and in an empty one. (convert-all.cmd, the
-# Windows recipe, runs under Wine: tests/wine/convert_all_test.sh.)
+# has everything a real folder can hold (converted maps and maps in every
+# letter case, a blank, a leading -, a non-ASCII name, a name that starts
+# with a dot, a symbolic link to a map, one to nothing and one to a
+# directory, a directory named x.mp, a map that fails), in one where every
+# map converts and in an empty one. Every recipe must treat each of them
+# alike: converted maps, links to nothing and directories skipped, the rest
+# converted. (convert-all.cmd, the Windows recipe, runs under Wine on the
+# same kinds of name: tests/wine/convert_all_test.sh.)
 # Usage: folder_recipes_test.sh TARVIK README.md
 set -euo pipefail
 tool=$(realpath "$1")
@@ -39,15 +42,23 @@ ln -s "$tool" "$work/bin/tarvik"
 map=$'[POI]\nType=0xF000\n[END]\n'
 converted=$'[POI]\r\nType=0x6800\r\n[END]\r\n'
 
+# The maps that every recipe converts in a folder that is not empty: these
+# files, and link.mp, a symbolic link to roads.mp.
+files=(roads.mp "with space.mp" -c.lead.mp łódź.mp UPPER.MP Mixed.Mp .hidden.mp)
+maps=("${files[@]}" link.mp)
+
 # make_folder KIND DIR: "mixed", "good" or "empty".
 make_folder() {
   mkdir -p "$2"
   [ "$1" = empty ] && return
-  for name in roads "with space" -c.lead łódź; do printf '%s' "$map" >"$2/$name.mp"; done
-  printf '%s' "$map" >"$2/UPPER.MP"
+  for name in "${files[@]}"; do printf '%s' "$map" >"$2/$name"; done
   printf 'an earlier conversion\r\n' >"$2/roads.mp.vorn.mp"
   printf 'an earlier conversion\r\n' >"$2/OLD.MP.VORN.MP"
+  printf 'an earlier conversion\r\n' >"$2/old.Mp.Vorn.Mp"
   mkdir "$2/x.mp"
+  ln -s roads.mp "$2/link.mp"
+  ln -s nothing.mp "$2/gone.mp"
+  ln -s x.mp "$2/folder.mp"
   [ "$1" = good ] && return
   printf '%s' "$map" >"$2/bad.mp"
   mkdir "$2/bad.mp.vorn.mp"  # its output cannot be created
@@ -82,14 +93,14 @@ for i in $(seq 1 "$count"); do
       [ -z "$(ls -A "$dir")" ] || fail "$name: left $(ls -A "$dir")"
       continue
     fi
-    for name_mp in roads.mp "with space.mp" -c.lead.mp łódź.mp UPPER.MP; do
+    for name_mp in "${maps[@]}"; do
       printf '%s' "$converted" | cmp -s - "$dir/$name_mp.vorn.mp" ||
         fail "$name: $name_mp.vorn.mp is not its map converted"
     done
     after=$(cd "$dir" && find . | sort)
     new=$(comm -13 <(echo "$before") <(echo "$after"))
-    expected=$'./-c.lead.mp.vorn.mp\n./roads.mp.vorn.mp\n./with space.mp.vorn.mp\n./łódź.mp.vorn.mp\n./UPPER.MP.vorn.mp'
-    expected=$(comm -13 <(echo "$before") <(sort <<<"$expected"))
+    expected=$(printf './%s.vorn.mp\n' "${maps[@]}" | sort)
+    expected=$(comm -13 <(echo "$before") <(echo "$expected"))
     [ "$new" = "$expected" ] || fail "$name: made '$new', not '$expected'"
   done
 done
