@@ -4,6 +4,7 @@
 // Run control works on what it is given; here it is given the real things:
 // the disk, standard output and the terminal's key wait, and whether the
 // console window is the tool's alone.
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/run.h"
 #include "app/run_failure.h"
 #include "app/usage_wait.h"
+#include "convert/vector_set.h"
 #include "platform/arguments.h"
 #include "platform/file.h"
 #include "platform/terminal.h"
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
   const tarvik::MemoryReserve reserve;
   if (!reserve.held()) return tarvik::reportOutOfMemory(tarvik::standardOutput());
   try {
+    // A TARVIK_VECTOR_SET that cannot be had is said once, on standard error.
+    const std::string& vectorSetNote = tarvik::processVectorSet().note;
+    if (!vectorSetNote.empty()) static_cast<void>(std::fputs(vectorSetNote.c_str(), stderr));
     const std::vector<std::string> args = tarvik::commandLineArguments(argc, argv);
     tarvik::TextConsole console(tarvik::standardOutput(), tarvik::standardOutputIsTerminal(),
                                 tarvik::waitForKeyPress);

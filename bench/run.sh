@@ -29,6 +29,8 @@
 # "real-lf real-crlf generated long-lines"), OLDER_OUTPUT (when set, a file
 # as long as the map stands at each output's name before every run, so that
 # each run replaces an older output instead of writing a new one).
+# TARVIK_VECTOR_SET reaches every command, as the tool takes it; only the
+# tool reads it (an older build without vector sets ignores it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-100}

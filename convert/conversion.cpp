@@ -7,12 +7,12 @@
 
 namespace tarvik {
 
-Converter::Converter(size_t blockSize, VectorSet vectors)
+Converter::Converter(size_t blockSize, const VectorSet& vectors)
     : reader_(blockSize, vectors), writer_(TextWriter::kDefaultCapacity, vectors) {
   filterScratch_.reserve(LineFilter::scratchSizeFor(kMaxPieceLength));
 }
 
-std::unique_ptr<Converter> Converter::create(size_t blockSize, VectorSet vectors) {
+std::unique_ptr<Converter> Converter::create(size_t blockSize, const VectorSet& vectors) {
   try {
     return std::unique_ptr<Converter>(new Converter(blockSize, vectors));
   } catch (const std::bad_alloc&) {
@@ -26,7 +26,7 @@ std::unique_ptr<Converter> Converter::create(size_t blockSize, VectorSet vectors
 // it, in one copy.
 ConversionOutcome Converter::convert(ByteSource& input, ByteSink& output,
                                      const RunOptions& options) {
-  reader_.start(input);
+  reader_.start(input, &writer_);
   writer_.start(output);
   LineFilter filter(options, filterScratch_);
   const auto write = [this](const Piece& piece) {
@@ -56,7 +56,7 @@ ConversionOutcome Converter::convert(ByteSource& input, ByteSink& output,
 }
 
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
-                             size_t blockSize, VectorSet vectors) {
+                             size_t blockSize, const VectorSet& vectors) {
   const std::unique_ptr<Converter> converter = Converter::create(blockSize, vectors);
   if (!converter) throw std::bad_alloc();
   return converter->convert(input, output, options);

@@ -20,9 +20,10 @@ namespace tarvik {
 // How a conversion ended.
 enum class ConversionOutcome { Done, ReadFailed, WriteFailed };
 
-// A block of 256 KiB is likely still in the processor's cache when the scan
-// reads it after the copy from the page cache. The peak resident size stays
-// near 2 MiB: the block, the writer's buffer and the program.
+// The size of the reads by default. The block they go into and the
+// writer's buffer are all the memory a conversion holds for the bytes, so
+// that a run's resident size is theirs and the program's, whatever the
+// map's size.
 inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 
 // Owns the buffers of a conversion (the reader's block, the writer's
@@ -32,11 +33,10 @@ inline constexpr size_t kDefaultBlockSize = size_t{256} << 10;
 class Converter final {
  public:
   // A converter that reads blocks of up to `blockSize` (> 0) bytes, and
-  // scans and translates with `vectors` where the processor has them (the
-  // fuzzer compares both sets). Returns null when the memory cannot be had
-  // (no exception escapes).
+  // scans and translates with the kernels of `vectors`. Returns null when
+  // the memory cannot be had (no exception escapes).
   static std::unique_ptr<Converter> create(size_t blockSize = kDefaultBlockSize,
-                                           VectorSet vectors = bestVectorSet());
+                                           const VectorSet& vectors = chosenVectorSet());
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
@@ -48,7 +48,7 @@ class Converter final {
   ConversionOutcome convert(ByteSource& input, ByteSink& output, const RunOptions& options);
 
  private:
-  Converter(size_t blockSize, VectorSet vectors);
+  Converter(size_t blockSize, const VectorSet& vectors);
 
   PieceReader reader_;
   TextWriter writer_;
@@ -59,7 +59,7 @@ class Converter final {
 // std::bad_alloc when the memory cannot be had.
 ConversionOutcome convertMap(ByteSource& input, ByteSink& output, const RunOptions& options,
                              size_t blockSize = kDefaultBlockSize,
-                             VectorSet vectors = bestVectorSet());
+                             const VectorSet& vectors = chosenVectorSet());
 
 }  // namespace tarvik
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace tarvik {
 
-PieceReader::PieceReader(size_t blockSize, VectorSet vectors)
+PieceReader::PieceReader(size_t blockSize, const VectorSet& vectors)
     : blockSize_(std::max<size_t>(blockSize, 1)),
       // With reads smaller than a piece, the reads go on after one another
       // until a piece's worth is read, so that a piece read in many small
@@ -23,8 +24,9 @@ PieceReader::PieceReader(size_t blockSize, VectorSet vectors)
   }
 }
 
-void PieceReader::start(ByteSource& input) {
+void PieceReader::start(ByteSource& input, TextWriter* output) {
   input_ = &input;
+  output_ = output;
   at_ = end_ = block_.data() + kCarryRoom;
   ended_ = failed_ = false;
   keptFrom_ = at_;
@@ -85,7 +87,15 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
       const size_t length = line.length + (hasEnd ? 1 : 0);
       const char* text = at_;
       if (form == Piece::Form::kCrLf) {
-        std::memcpy(text_.data(), at_, line.length);
+        // Most such lines are short: a copy of a fixed size, which the
+        // compiler makes a few vector moves, takes them whole, so that the
+        // filter's first reads of the copy find its bytes at hand.
+        constexpr size_t kShortLine = 32;
+        if (line.length < kShortLine && end_ - at_ >= static_cast<ptrdiff_t>(kShortLine)) {
+          std::memcpy(text_.data(), at_, kShortLine);
+        } else {
+          std::memcpy(text_.data(), at_, line.length);
+        }
         text_.data()[line.length] = '\n';
         text = text_.data();
       }
@@ -105,12 +115,33 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     at_ += size;
     if (!hasEnd || kept_ >= kKeptLimit) continue;
     // The whole lines after it that end alike and need neither the filter
-    // nor the text-mode rules, at once, as far as the limit allows.
-    const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
-    const size_t plain = scanner.plainLines(at_, at_ + window, form == Piece::Form::kCrLf);
-    kept_ += plain;
-    at_ += plain;
+    // nor the text-mode rules, at once.
+    passPlainLines(scanner, form == Piece::Form::kCrLf);
   }
+}
+
+void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
+  // An LF run is translated as it is scanned, where the kernels can; a CR
+  // LF run is kept, and goes out in one copy, which costs less than
+  // writing it in parts.
+  if (output_ != nullptr && !crLf && scanner.translatesPlainLines()) {
+    // The kept stretch ends in an LF line, the one before the run, so it is
+    // text: it goes out first.
+    output_->write(std::string_view(keptFrom_, kept_));
+    kept_ = 0;
+    const std::span<char> room = output_->room();
+    const PlainCopy copied = scanner.translatePlainLines(at_, end_, room.data(), room.size());
+    output_->wrote(copied.out);
+    at_ += copied.in;
+    if (copied.ended) return;
+    keptFrom_ = at_;
+    keptForm_ = Piece::Form::kText;
+  }
+  // The rest of the run goes out as a stretch, as far as the limit allows.
+  const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
+  const size_t plain = scanner.plainLines(at_, at_ + window, crLf);
+  kept_ += plain;
+  at_ += plain;
 }
 
 PieceReader::Line PieceReader::scanAt(const LineScanner& scanner, const char* at, const char* end) {

@@ -20,6 +20,12 @@
 //
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
+//
+// Given an output (start()), the reader writes the runs of plain LF lines
+// there itself, translating them in the same pass as it scans them
+// (LineScanner::translatePlainLines), after the stretch kept before them: so
+// such a run is read once, not once by the scan and again by the writer's
+// translation.
 #ifndef TARVIK_CONVERT_PIECE_READER_H_
 #define TARVIK_CONVERT_PIECE_READER_H_
 
@@ -29,6 +35,7 @@
 #include "convert/aligned_buffer.h"
 #include "convert/line_scanner.h"
 #include "convert/piece.h"
+#include "convert/text_writer.h"
 #include "convert/vector_set.h"
 #include "mapfilter/line_filter.h"
 #include "platform/byte_stream.h"
@@ -38,15 +45,18 @@ namespace tarvik {
 class PieceReader final {
  public:
   // A reader whose reads are of up to `blockSize` (> 0) bytes, and whose
-  // scans use `vectors` where the processor has them. It takes all its
-  // memory here: throws std::bad_alloc when that cannot be had.
-  explicit PieceReader(size_t blockSize, VectorSet vectors = bestVectorSet());
+  // scans run the kernels of `vectors`. It takes all its memory here:
+  // throws std::bad_alloc when that cannot be had.
+  explicit PieceReader(size_t blockSize, const VectorSet& vectors = chosenVectorSet());
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
   // Reads `input` from here on, from its first byte; forgets what it read
-  // before. `input` must outlive the reading.
-  void start(ByteSource& input);
+  // before. `input` must outlive the reading. With an `output`, which must
+  // too, the reader writes runs of plain lines there itself; REQUIRES: the
+  // caller writes there each piece handed out before it calls next()
+  // again, so that the output gets everything in order.
+  void start(ByteSource& input, TextWriter* output = nullptr);
 
   // Stores in *piece the next piece that the filter may change, judged by
   // `triggers`, those of the filter that will take it (one of
@@ -75,12 +85,11 @@ class PieceReader final {
  private:
   // Room before the reads for an unfinished line carried over to the next
   // read: it holds no line end, but maybe a CR as its last byte, so it is at
-  // most kMaxPieceLength + 1 bytes long. (64 KiB: the reads start on a
-  // page.)
+  // most kMaxPieceLength + 1 bytes long; with it, the reads start on a page.
   static constexpr size_t kCarryRoom = kMaxPieceLength + 1;
-  // A kept stretch goes out once it is this long, well within the
-  // first-level data cache (32 KiB or more on x86-64 processors of the last
-  // decade), where its scan left it.
+  // A kept stretch goes out once it is this long, so that the output copies
+  // it while it is still in the first-level data cache, where its scan left
+  // it.
   static constexpr size_t kKeptLimit = size_t{16} << 10;
 
   // What ends a line.
@@ -106,6 +115,11 @@ class PieceReader final {
   bool cut(const LineScanner& scanner, Piece* piece);
   // Hands out the stretch kept so far into *piece; false when it is empty.
   bool handOutKept(Piece* piece);
+  // Passes the run of plain lines at at_, in form `crLf`, as far as the
+  // block holds them: for LF lines with an output, writes the kept stretch
+  // and the run to output_ as far as translatePlainLines() goes; keeps the rest
+  // of the run, as far as kKeptLimit allows.
+  void passPlainLines(const LineScanner& scanner, bool crLf);
   // The line at `at`, in a block that ends at `end`, as far as the scanner
   // sees it: an LF or CR LF end that the limit and the block hold, else
   // kUnsure.
@@ -123,6 +137,7 @@ class PieceReader final {
   void readBlock();
 
   ByteSource* input_ = nullptr;
+  TextWriter* output_ = nullptr;
   const size_t blockSize_;
   AlignedBuffer block_;
   char* at_;            // the next byte of the block to look at

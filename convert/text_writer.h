@@ -9,18 +9,18 @@
 // what it holds. The first failure of the sink is kept: from then on
 // nothing more is written, and the writes and flush() return false.
 //
-// On x86-64 the translation of longer texts goes 32 bytes a step with SSE2,
-// which every such processor has, or 64 bytes a step with AVX-512 where the
-// processor has it (convert/vector_set.h); with TARVIK_PORTABLE_SCANNER, or
-// elsewhere, it finds each line feed with memchr.
+// The translation of longer texts runs the translate kernel of a vector set
+// (convert/vector_set.h), and the rest a line at a time.
 #ifndef TARVIK_CONVERT_TEXT_WRITER_H_
 #define TARVIK_CONVERT_TEXT_WRITER_H_
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "convert/aligned_buffer.h"
+#include "convert/kernels.h"
 #include "convert/vector_set.h"
 #include "platform/byte_stream.h"
 
@@ -33,13 +33,14 @@ class TextWriter final {
   static constexpr size_t kDefaultCapacity = size_t{256} << 10;
 
   // A writer with a buffer of `capacity` bytes (at least 1 is used), which
-  // writes to no sink until start(), and translates with `vectors` where
-  // the processor has them (tests pass each set). It takes all its
-  // memory here: throws std::bad_alloc when that cannot be had.
-  explicit TextWriter(size_t capacity = kDefaultCapacity, VectorSet vectors = bestVectorSet());
+  // writes to no sink until start(), and translates with the kernels of
+  // `vectors`. It takes all its memory here: throws std::bad_alloc when
+  // that cannot be had.
+  explicit TextWriter(size_t capacity = kDefaultCapacity,
+                      const VectorSet& vectors = chosenVectorSet());
   // A writer that writes to `sink` from the start.
   explicit TextWriter(ByteSink& sink, size_t capacity = kDefaultCapacity,
-                      VectorSet vectors = bestVectorSet());
+                      const VectorSet& vectors = chosenVectorSet());
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -72,6 +73,15 @@ class TextWriter final {
     return !failed_;
   }
 
+  // The free room in the buffer, where a caller may put bytes in their
+  // written form itself and then say how many with wrote(), before it
+  // writes anything else. It may be empty. The view is valid until the
+  // next write.
+  std::span<char> room() { return {buffer_.data() + used_, buffer_.size() - used_}; }
+  // Takes the first `size` bytes of room() as written. REQUIRES: size <=
+  // room().size().
+  void wrote(size_t size) { used_ += size; }
+
   // Hands everything buffered to the sink, in one write unless the buffer
   // is empty. Returns false if the sink has failed, now or before.
   bool flush();
@@ -80,15 +90,13 @@ class TextWriter final {
 
  private:
   // Texts up to this long, as most that the filter gives are, are written a
-  // byte at a time, inline in the caller: a call, or a call of the library's
-  // memchr and memcpy, costs more than the loop for so few bytes.
+  // byte at a time, inline in the caller, with no call.
   static constexpr size_t kShortText = 32;
 
   // write() for the rest.
   bool writeLong(std::string_view text);
-  // Translates from `in` in vector steps while the bytes left before `end`
-  // and the buffer's room allow one; returns where it stopped (`in` itself
-  // where there are no vector steps).
+  // Translates from `in` with the translate kernel, as far as it goes in
+  // the bytes before `end` and the buffer's room; returns where it stopped.
   const char* translateInSteps(const char* in, const char* end);
   // Buffers `size` bytes as they are, handing the buffer over each time it
   // fills. Returns false if the sink has failed.
@@ -98,7 +106,7 @@ class TextWriter final {
 
   ByteSink* sink_ = nullptr;
   AlignedBuffer buffer_;
-  [[maybe_unused]] const VectorSet vectors_;  // used where TARVIK_AVX512 is defined
+  const Kernels* const kernels_;
   size_t used_ = 0;
   bool failed_ = false;
 };

@@ -1,54 +1,147 @@
 #include "convert/vector_set.h"
 
-#if defined(TARVIK_AVX512)
-#include <cpuid.h>
+#include <cstdlib>
 
-#include <cstdint>
+#if defined(TARVIK_WIDE_KERNELS)
+#include <cpuid.h>
 #endif
 
 namespace tarvik {
 namespace {
 
-#if defined(TARVIK_AVX512)
-// Asks the processor with three CPUID instructions, once, when first asked:
-// in a virtual machine each is a trap to the hypervisor, and the compiler's
-// __builtin_cpu_supports would link a constructor that asks many more at
-// every start.
-bool hasAvx512() {
+// CPUID leaf 1, ECX.
+constexpr uint32_t kPopcnt = 1u << 23;
+constexpr uint32_t kOsXsave = 1u << 27;  // the system enabled XGETBV
+constexpr uint32_t kAvx = 1u << 28;
+// Leaf 7, EBX.
+constexpr uint32_t kBmi1 = 1u << 3;
+constexpr uint32_t kAvx2 = 1u << 5;
+// XCR0: the system saves the SSE and AVX registers.
+constexpr uint64_t kAvxState = 0x06;
+
+// Most preferred first; the baseline last.
+const VectorSet kSets[] = {
+#if defined(TARVIK_WIDE_KERNELS)
+    {"avx2", {kPopcnt | kOsXsave | kAvx, kBmi1 | kAvx2, 0, kAvxState}, kAvx2Kernels},
+#endif
+#if defined(TARVIK_SSE2_KERNELS)
+    {"baseline", {}, kSse2Kernels},
+#else
+    {"baseline", {}, kPortableKernels},
+#endif
+};
+
+bool hasAll(uint64_t word, uint64_t bits) {
+  return (word & bits) == bits;
+}
+
+// `value` as the note shows it, on one line: each byte that is not printable
+// ASCII as '?', and cut after 40 bytes.
+std::string shown(std::string_view value) {
+  constexpr size_t kShownBytes = 40;
+  std::string text(value.substr(0, kShownBytes));
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  if (value.size() > kShownBytes) text += "...";
+  return text;
+}
+
+#if defined(TARVIK_WIDE_KERNELS)
+// CPUID leaves 1 and 7 and XGETBV, each asked once, on the first call (in a
+// virtual machine each traps to the hypervisor); the compiler's
+// __builtin_cpu_supports would add a constructor that asks at every start.
+ProcessorWords askProcessor() {
+  ProcessorWords words;
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
   unsigned edx = 0;
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
+  if (maxLeaf < 1) return words;
   __cpuid(1, eax, ebx, ecx, edx);
-  constexpr unsigned kOsSaves = 1u << 27;  // OSXSAVE: XGETBV may be used
-  if ((ecx & kOsSaves) == 0) return false;
-  // The system must save the SSE and AVX registers, the mask registers, the
-  // upper halves of ZMM0 to ZMM15 and the whole of ZMM16 to ZMM31.
-  uint32_t saved = 0;
-  uint32_t savedHigh = 0;
-  __asm__("xgetbv" : "=a"(saved), "=d"(savedHigh) : "c"(0));
-  constexpr uint32_t kAvx512State = 0xE6;
-  if ((saved & kAvx512State) != kAvx512State) return false;
-  __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  constexpr unsigned kAvx512F = 1u << 16;
-  constexpr unsigned kAvx512Bw = 1u << 30;
-  constexpr unsigned kBmi2 = 1u << 8;
-  constexpr unsigned kAvx512Vbmi2 = 1u << 6;  // in ECX
-  return (ebx & (kAvx512F | kAvx512Bw | kBmi2)) == (kAvx512F | kAvx512Bw | kBmi2) &&
-         (ecx & kAvx512Vbmi2) != 0;
+  words.leaf1Ecx = ecx;
+  if ((ecx & kOsXsave) != 0) {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    words.xcr0 = uint64_t{high} << 32 | low;
+  }
+  if (maxLeaf >= 7) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    words.leaf7Ebx = ebx;
+    words.leaf7Ecx = ecx;
+  }
+  return words;
+}
+#else
+ProcessorWords askProcessor() {
+  return {};
 }
 #endif
 
 }  // namespace
 
-VectorSet bestVectorSet() {
-#if defined(TARVIK_AVX512)
-  static const VectorSet best = hasAvx512() ? VectorSet::kAvx512 : VectorSet::kBaseline;
-  return best;
-#else
-  return VectorSet::kBaseline;
-#endif
+std::span<const VectorSet> vectorSets() {
+  return kSets;
+}
+
+const VectorSet& baselineVectorSet() {
+  return kSets[std::size(kSets) - 1];
+}
+
+bool runs(const VectorSet& set, const ProcessorWords& words) {
+  return hasAll(words.leaf1Ecx, set.needs.leaf1Ecx) && hasAll(words.leaf7Ebx, set.needs.leaf7Ebx) &&
+         hasAll(words.leaf7Ecx, set.needs.leaf7Ecx) && hasAll(words.xcr0, set.needs.xcr0);
+}
+
+const VectorSet& bestVectorSet(const ProcessorWords& words) {
+  for (const VectorSet& set : kSets) {
+    if (runs(set, words)) return set;
+  }
+  return baselineVectorSet();
+}
+
+VectorSetChoice chooseVectorSet(std::string_view forced, const ProcessorWords& words) {
+  const VectorSet& best = bestVectorSet(words);
+  if (forced.empty()) return {&best, {}};
+  std::string why;
+  const VectorSet* named = nullptr;
+  for (const VectorSet& set : kSets) {
+    if (set.name == forced) named = &set;
+  }
+  if (named != nullptr && runs(*named, words)) return {named, {}};
+  if (named != nullptr) {
+    why = "this processor lacks it";
+  } else {
+    why = "no such set (this build has";
+    for (const VectorSet& set : kSets) {
+      why += ' ';
+      why += set.name;
+    }
+    why += ')';
+  }
+  std::string note = "tarvik: TARVIK_VECTOR_SET=";
+  note += shown(forced);
+  note += ": ";
+  note += why;
+  note += "; using ";
+  note += best.name;
+  note += '\n';
+  return {&best, note};
+}
+
+const ProcessorWords& thisProcessor() {
+  static const ProcessorWords words = askProcessor();
+  return words;
+}
+
+const VectorSetChoice& processVectorSet() {
+  static const VectorSetChoice choice = [] {
+    const char* const forced = std::getenv("TARVIK_VECTOR_SET");  // NOLINT(concurrency-mt-unsafe)
+    return chooseVectorSet(forced == nullptr ? "" : forced, thisProcessor());
+  }();
+  return choice;
 }
 
 }  // namespace tarvik

@@ -10,8 +10,9 @@
 // - without city marking, every piece yields at most one line and every
 //   piece that ends a line exactly one;
 // - converting the same input again, with other blocks, short reads into
-//   buffers full of stale bytes, and the baseline vector loops (the first
-//   conversion uses the widest the processor has), gives the same bytes.
+//   buffers full of stale bytes, and with each other vector set that the
+//   processor runs (the first conversion uses the best), gives the same
+//   bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ namespace {
 using tarvik::RunOptions;
 
 std::string convert(std::string_view map, const RunOptions& options, size_t blockSize, size_t chunk,
-                    bool stale, tarvik::VectorSet vectors) {
+                    bool stale, const tarvik::VectorSet& vectors) {
   tarvik::test::StringSource source(std::string(map), chunk);
   if (stale) source.fillWithStaleBytes();
   tarvik::test::StringSink sink;
@@ -58,12 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blockSize = 1 + data[5] % 64 * ((data[5] & 0x80) != 0 ? 1024 : 1);
   const std::string_view map(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-  const std::string output =
-      convert(map, options, blockSize, SIZE_MAX, false, tarvik::bestVectorSet());
+  const tarvik::VectorSet& best = tarvik::bestVectorSet(tarvik::thisProcessor());
+  const std::string output = convert(map, options, blockSize, SIZE_MAX, false, best);
   if (output != tarvik::test::referenceConvert(map, options)) std::abort();
-  if (convert(map, options, blockSize + 7, 3, true, tarvik::VectorSet::kBaseline) != output) {
-    std::abort();
+  // Each other set in the same blocks, read whole, so that its kernels see
+  // the steps the first conversion's did; and the best again in other
+  // blocks and short reads.
+  for (const tarvik::VectorSet& vectors : tarvik::vectorSets()) {
+    if (&vectors == &best || !tarvik::runs(vectors, tarvik::thisProcessor())) continue;
+    if (convert(map, options, blockSize, SIZE_MAX, false, vectors) != output) std::abort();
   }
+  if (convert(map, options, blockSize + 7, 3, true, best) != output) std::abort();
 
   std::string scratch;
   tarvik::LineFilter filter(options, scratch);

@@ -5,8 +5,8 @@
 namespace tarvik {
 namespace {
 
-// The value of each byte as a hexadecimal digit, or -1: one load per digit
-// instead of three range tests.
+// The value of each byte as a hexadecimal digit, or -1, so that each digit
+// takes one look-up.
 constexpr std::array<int8_t, 256> kHexDigitValues = [] {
   std::array<int8_t, 256> values{};
   values.fill(-1);
@@ -59,8 +59,8 @@ std::optional<int32_t> readDecimalDigits(std::string_view digits, bool negative)
 }  // namespace
 
 std::optional<int32_t> readInteger(std::string_view text) {
-  // remove_prefix, not substr: every cut below is within the text, and the
-  // Type line of every object passes here.
+  // Every cut below is within the text, so each is a remove_prefix, which
+  // checks no bounds.
   std::string_view number = text;
   while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
   if (number.empty()) return std::nullopt;

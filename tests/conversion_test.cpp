@@ -12,6 +12,7 @@
 
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
+#include "tests/vector_set_params.h"
 
 // Under AddressSanitizer an allocation that fails ends the program unless
 // told otherwise; a converter must be able to see it fail.
@@ -28,7 +29,8 @@ using test::StringSink;
 using test::StringSource;
 
 std::string convert(const std::string& input, const RunOptions& options,
-                    size_t blockSize = kDefaultBlockSize, VectorSet vectors = bestVectorSet()) {
+                    size_t blockSize = kDefaultBlockSize,
+                    const VectorSet& vectors = chosenVectorSet()) {
   StringSource source(input);
   StringSink sink;
   EXPECT_EQ(convertMap(source, sink, options, blockSize, vectors), ConversionOutcome::Done);
@@ -44,11 +46,14 @@ TEST(ConversionTest, ConvertsAWholeMap) {
             "[POI]\r\nType=0x0b00\r\nCity=Y\r\n[END]\r\n[POLYGON]\r\nType=0x21\r\n[END]");
 }
 
+class ConversionSetTest : public test::VectorSetTest {};
+TARVIK_TEST_EVERY_VECTOR_SET(ConversionSetTest);
+
 // Conversions as a user sees them, each input with LF and with CR LF line
-// ends, in one block and in small ones, with the baseline vector loops and
-// the widest this processor has: each case is a rule that a small slip in
-// the code would break without another test seeing it.
-TEST(ConversionTest, ConvertsWhatAUserSees) {
+// ends, in one block and in small ones, with every vector set: each case is
+// a rule that a small slip in the code would break without another test
+// seeing it.
+TEST_P(ConversionSetTest, ConvertsWhatAUserSees) {
   struct Case {
     const char* rule;
     RunOptions options;
@@ -100,11 +105,47 @@ TEST(ConversionTest, ConvertsWhatAUserSees) {
     for (const bool crLf : {false, true}) {
       const std::string input = crLf ? test::withCrLf(c.input) : std::string(c.input);
       for (const size_t blockSize : {kDefaultBlockSize, size_t{5}}) {
-        for (const VectorSet vectors : {VectorSet::kBaseline, VectorSet::kAvx512}) {
-          EXPECT_EQ(convert(input, c.options, blockSize, vectors), c.output)
-              << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize
-              << (supportedVectorSet(vectors) == VectorSet::kAvx512 ? ", AVX-512" : ", baseline");
+        EXPECT_EQ(convert(input, c.options, blockSize, vectors()), c.output)
+            << c.rule << (crLf ? ", CR LF" : ", LF") << ", blocks of " << blockSize;
+      }
+    }
+  }
+}
+
+// A CR LF map with a lone CR as the last byte of a step of the run that
+// follows a first line, then a step of plain bytes, then the LF, and more
+// lines, a whole step of them; for steps of 32 bytes, as the sets take, and
+// of 64. The CR is dropped and the line ends in CR LF.
+TEST_P(ConversionSetTest, DropsAStrayCarriageReturnAtAStepsEnd) {
+  const std::string more = "more lines, " + std::string(64, 'c') + "\r\nand more\r\n";
+  for (const size_t width : {size_t{32}, size_t{64}}) {
+    const std::string input =
+        "hello\r\n" + std::string(width - 1, 'a') + "\r" + std::string(width, 'b') + "\n" + more;
+    EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
+              "hello\r\n" + std::string(width - 1, 'a') + std::string(width, 'b') + "\r\n" + more)
+        << "step " << width;
+  }
+}
+
+// Runs of plain lines with a lone CR at every place of a long line, so
+// that a CR stands on either side of every step's boundary, in LF and CR LF
+// maps, the line at every alignment to the steps.
+TEST_P(ConversionSetTest, DropsALoneCarriageReturnAnywhereInARun) {
+  for (const bool crLf : {false, true}) {
+    const std::string end = crLf ? "\r\n" : "\n";
+    for (size_t first = 0; first < 4; ++first) {
+      for (size_t at = 0; at < 200; ++at) {
+        std::string line(200, '5');
+        line[at] = '\r';
+        std::string input(first, 'x');
+        for (const std::string& text : {std::string("Data0=(1,2)"), line, std::string(70, '6'),
+                                        std::string("Label=x"), std::string()}) {
+          input += end;
+          input += text;
         }
+        EXPECT_EQ(convert(input, RunOptions{}, kDefaultBlockSize, vectors()),
+                  test::referenceConvert(input, RunOptions{}))
+            << (crLf ? "CR LF" : "LF") << ", first line " << first << ", CR at " << at;
       }
     }
   }

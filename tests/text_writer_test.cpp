@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tests/vector_set_params.h"
 
 namespace tarvik {
 namespace {
@@ -34,16 +35,18 @@ TEST(TextWriterTest, WritesLineFeedsAsCrLfAndNothingElse) {
   }
 }
 
-// Longer texts, which go through the vector loops, with the baseline loops
-// and with the widest ones this processor has: every length up to past two
-// steps of the widest, with a line feed every so many bytes or none, one
-// after another, so that a step meets a line feed at each of its lanes and
-// the buffer's end at each place.
-TEST(TextWriterTest, TranslatesLongTextsWithLineFeedsAnywhere) {
-  for (const VectorSet vectors : {VectorSet::kBaseline, VectorSet::kAvx512}) {
+class TextWriterSetTest : public test::VectorSetTest {};
+TARVIK_TEST_EVERY_VECTOR_SET(TextWriterSetTest);
+
+// Longer texts, which go through the translate kernel, with every set:
+// every length up to past two steps of the widest, with a line feed every
+// so many bytes or none, one after another, so that a step meets a line
+// feed at each of its lanes and the buffer's end at each place.
+TEST_P(TextWriterSetTest, TranslatesLongTextsWithLineFeedsAnywhere) {
+  {
     for (const size_t capacity : {size_t{100}, size_t{129}, TextWriter::kDefaultCapacity}) {
       StringSink sink;
-      TextWriter writer(sink, capacity, vectors);
+      TextWriter writer(sink, capacity, vectors());
       std::string expected;
       for (size_t length = 33; length <= 200; ++length) {
         for (const size_t every : {0, 1, 2, 3, 7, 31, 32, 33, 64}) {
@@ -60,8 +63,7 @@ TEST(TextWriterTest, TranslatesLongTextsWithLineFeedsAnywhere) {
       const auto differ =
           std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end());
       EXPECT_TRUE(bytes == expected)
-          << (supportedVectorSet(vectors) == VectorSet::kAvx512 ? "AVX-512" : "baseline")
-          << ", capacity " << capacity << ": " << bytes.size() << " bytes for " << expected.size()
+          << "capacity " << capacity << ": " << bytes.size() << " bytes for " << expected.size()
           << ", the first wrong one at " << (differ.first - bytes.begin());
     }
   }

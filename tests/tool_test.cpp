@@ -132,6 +132,45 @@ TEST(ToolTest, WritesTheExactBytes) {
   }
 }
 
+// TARVIK_VECTOR_SET: a set the build has is used with no note; an unknown
+// name gets one line on standard error, and the conversion is the same.
+TEST(ToolTest, AForcedVectorSetIsUsedOrNoted) {
+  const std::string input = "[POI]\nType=0xF000\nData0=(" + std::string(300, '1') + ")\n[END]\n";
+  const struct {
+    const char* value;
+    std::string note;  // what standard error starts with
+  } cases[] = {
+      {"baseline", ""},
+      {"avx-512", "tarvik: TARVIK_VECTOR_SET=avx-512: no such set (this build has "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("in.mp"), input);
+    std::vector<std::string> command = {
+        "env", std::string("TARVIK_VECTOR_SET=") + c.value, "sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    for (const std::string& word : test::toolCommand({"in.mp"})) command.push_back(word);
+    const ToolRun run = test::runCommand(command, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << c.value;
+    // Standard error shares the pipe with standard output, in an order that
+    // the platform's buffering decides: the note is looked for anywhere.
+    std::string output = run.output;
+    const size_t note = output.find("tarvik: TARVIK_VECTOR_SET=");
+    if (c.note.empty()) {
+      EXPECT_EQ(note, std::string::npos) << output;
+    } else {
+      ASSERT_NE(note, std::string::npos) << output;
+      const size_t lineEnd = output.find('\n', note);
+      ASSERT_NE(lineEnd, std::string::npos) << output;
+      EXPECT_EQ(output.substr(note, c.note.size()), c.note) << c.value;
+      output.erase(note, lineEnd + 1 - note);
+    }
+    EXPECT_EQ(output, succeeded("in.mp")) << c.value;
+    EXPECT_EQ(readFile(dir.file("in.mp.vorn.mp")),
+              "[POI]\r\nType=0x6800\r\nData0=(" + std::string(300, '1') + ")\r\n[END]\r\n")
+        << c.value;
+  }
+}
+
 TEST(ToolTest, ArgumentsAfterTheInputAreIgnored) {
   TempDir dir;
   writeFile(dir.file("roads.mp"), "[POI]\nType=0x0b00\n");
