@@ -48,29 +48,64 @@ std::string shown(std::string_view value) {
 }
 
 #if defined(TARVIK_WIDE_KERNELS)
-// CPUID leaves 1 and 7 and XGETBV, each asked once, on the first call (in a
-// virtual machine each traps to the hypervisor); the compiler's
-// __builtin_cpu_supports would add a constructor that asks at every start.
-ProcessorWords askProcessor() {
-  ProcessorWords words;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// glibc asks the processor at start and keeps its answers; this is the
+// record that its <sys/platform/x86.h> reads (which does not compile as C++
+// with clang, hence the declaration here): for each leaf, the CPUID words
+// EAX, EBX, ECX and EDX as the processor gave them, and glibc's own view of
+// what it may use. Index 0 is leaf 1, index 1 leaf 7 subleaf 0; a leaf the
+// processor lacks holds zeros.
+struct GlibcCpuidLeaf {
+  unsigned int words[4];
+  unsigned int active[4];
+};
+extern "C" const GlibcCpuidLeaf*
+__x86_get_cpuid_feature_leaf(  // NOLINT(bugprone-reserved-identifier)
+    unsigned int index);
+
+// CPUID leaves 1 and 7 from glibc's record, since in a virtual machine every
+// CPUID instruction traps to the hypervisor.
+void askLeaves(ProcessorWords* words) {
+  constexpr unsigned kLeaf1 = 0;
+  constexpr unsigned kLeaf7 = 1;
+  constexpr unsigned kEbx = 1;
+  constexpr unsigned kEcx = 2;
+  words->leaf1Ecx = __x86_get_cpuid_feature_leaf(kLeaf1)->words[kEcx];
+  const GlibcCpuidLeaf* const leaf7 = __x86_get_cpuid_feature_leaf(kLeaf7);
+  words->leaf7Ebx = leaf7->words[kEbx];
+  words->leaf7Ecx = leaf7->words[kEcx];
+}
+#else
+// CPUID leaves 1 and 7, each asked once (in a virtual machine each traps to
+// the hypervisor); the compiler's __builtin_cpu_supports would add a
+// constructor that asks at every start.
+void askLeaves(ProcessorWords* words) {
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
   unsigned edx = 0;
   const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
-  if (maxLeaf < 1) return words;
+  if (maxLeaf < 1) return;
   __cpuid(1, eax, ebx, ecx, edx);
-  words.leaf1Ecx = ecx;
-  if ((ecx & kOsXsave) != 0) {
+  words->leaf1Ecx = ecx;
+  if (maxLeaf >= 7) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    words->leaf7Ebx = ebx;
+    words->leaf7Ecx = ecx;
+  }
+}
+#endif
+
+// The CPUID words, and XCR0 where the system enabled XGETBV, on the first
+// call.
+ProcessorWords askProcessor() {
+  ProcessorWords words;
+  askLeaves(&words);
+  if ((words.leaf1Ecx & kOsXsave) != 0) {
     uint32_t low = 0;
     uint32_t high = 0;
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     words.xcr0 = uint64_t{high} << 32 | low;
-  }
-  if (maxLeaf >= 7) {
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    words.leaf7Ebx = ebx;
-    words.leaf7Ecx = ecx;
   }
   return words;
 }

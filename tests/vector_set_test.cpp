@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(TARVIK_WIDE_KERNELS)
+#include <cpuid.h>
+#endif
+
 #include <string>
 #include <string_view>
 
@@ -76,6 +80,23 @@ TEST(VectorSetTest, TheBaselineIsLastAndRunsAnywhere) {
   EXPECT_EQ(baselineVectorSet().name, "baseline");
   EXPECT_TRUE(runs(baselineVectorSet(), ProcessorWords{}));
 }
+
+#if defined(TARVIK_WIDE_KERNELS)
+// The words the process reads of itself, wherever it reads them from, are
+// what the processor answers.
+TEST(VectorSetTest, ThisProcessorsWordsAreWhatCpuidSays) {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  ASSERT_GE(__get_cpuid_max(0, nullptr), 7u);
+  __cpuid(1, eax, ebx, ecx, edx);
+  EXPECT_EQ(thisProcessor().leaf1Ecx, ecx);
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  EXPECT_EQ(thisProcessor().leaf7Ebx, ebx);
+  EXPECT_EQ(thisProcessor().leaf7Ecx, ecx);
+}
+#endif
 
 // A forced set is used where the processor runs it; else the best, with a
 // note of one line that says why.
