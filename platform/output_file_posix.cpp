@@ -18,6 +18,22 @@
 namespace tarvik {
 namespace {
 
+// Whether the output `info` hands what is written to it on to its readers
+// (a file, or a fifo), so that who may read it decides whether it may take
+// the copy. A device or a terminal is the user's to name.
+bool passesCopyOn(const struct stat& info) {
+  return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
+}
+
+// Whether making a new file failed because the folder does not let the user
+// add one (or the name beside the output is too long), where a plain open
+// would still write the output in place; any other failure, a full disk
+// say, fails the open, so that an older output stays as it was.
+bool folderTakesNoNewFile(const FileStatus& status) {
+  return !status.outOfMemory &&
+         (status.error == EACCES || status.error == EPERM || status.error == ENAMETOOLONG);
+}
+
 bool sameFile(const struct stat& info, const FileIdentity& input) {
   return static_cast<uint64_t>(info.st_dev) == input.device &&
          static_cast<uint64_t>(info.st_ino) == input.index;
@@ -129,7 +145,7 @@ OpenedOutput openInPlace(int folder, const struct stat& folderInfo, const std::s
   if (::fstat(fd, &info) != 0) return {nullptr, {errno}};
   if (sameFile(info, input)) return {nullptr, {EINVAL}};
   const bool regular = S_ISREG(info.st_mode);
-  if (regular && !mayHoldCopy(info, input)) return {nullptr, {EACCES}};
+  if (passesCopyOn(info) && !mayHoldCopy(info, input)) return {nullptr, {EACCES}};
   if (!existed) {
     const mode_t mask = currentUmask();
     makeLike(fd, nullptr, input, folderInfo, 0600, newOutputMode(nullptr, input, mask), mask);
@@ -167,21 +183,27 @@ OpenedOutput OutputFile::create(const std::string& path, const InputFile& input)
       return {nullptr, {errno}};
     }
     const bool regular = S_ISREG(older.st_mode);
-    if (regular && !mayHoldCopy(older, inputIdentity)) return {nullptr, {EACCES}};
+    if (passesCopyOn(older) && !mayHoldCopy(older, inputIdentity)) return {nullptr, {EACCES}};
     if (!regular || !mayReplace(place.folderInfo, older)) {
       return openInPlace(folder, place.folderInfo, place.name, true, inputIdentity);
     }
   }
+  // An older output with other names may be another's file that was
+  // linked here (a hard link to a file of the user's, planted in a shared
+  // folder): it passes nothing on, and the new file is made as if there
+  // were none.
+  const struct stat* const makeFrom = exists && older.st_nlink == 1 ? &older : nullptr;
   const mode_t mask = currentUmask();
-  const mode_t mode = newOutputMode(exists ? &older : nullptr, inputIdentity, mask);
+  const mode_t mode = newOutputMode(makeFrom, inputIdentity, mask);
   std::unique_ptr<NewFile> file;
-  if (!NewFile::make(folder, place.name, mode, &file).ok()) {
+  const FileStatus made = NewFile::make(folder, place.name, mode, &file);
+  if (!made.ok()) {
     // A folder that takes no new file: the output in place, as a plain
     // open would.
+    if (!folderTakesNoNewFile(made)) return {nullptr, made};
     return openInPlace(folder, place.folderInfo, place.name, exists, inputIdentity);
   }
-  makeLike(file->fd(), exists ? &older : nullptr, inputIdentity, place.folderInfo, file->madeWith(),
-           mode, mask);
+  makeLike(file->fd(), makeFrom, inputIdentity, place.folderInfo, file->madeWith(), mode, mask);
   auto output = std::make_unique<ReplacingOutput>(std::move(place.folder), std::move(file), exists);
   if (inputIdentity.regular) output->reserve(static_cast<off_t>(inputIdentity.size));
   return {std::move(output), {}};

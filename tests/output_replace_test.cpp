@@ -165,7 +165,10 @@ TEST(OutputReplaceTest, FailingCallsLeaveTheOlderOutputAndShortWritesAreRetried)
     const char* calls;
     bool older;
     bool fails;
+    bool failsToOpen = false;  // "Cannot open output file", before converting
   } cases[] = {
+      {"created=full", true, true, true},
+      {"created=full", false, true, true},
       {"linkat=fail", false, true},
       {"linkat=fail", true, true},
       {"renameat=fail", true, true},
@@ -189,7 +192,10 @@ TEST(OutputReplaceTest, FailingCallsLeaveTheOlderOutputAndShortWritesAreRetried)
         dir.path().string());
     EXPECT_EQ(run.exitStatus, c.fails ? 1 : 0) << name << "\n" << run.output;
     if (c.fails) {
-      EXPECT_NE(run.output.find(failed), std::string::npos) << name << "\n" << run.output;
+      EXPECT_NE(run.output.find(c.failsToOpen ? "Cannot open output file\r\n" : failed),
+                std::string::npos)
+          << name << "\n"
+          << run.output;
       if (c.older) {
         EXPECT_EQ(test::fileNames(dir), kMapAndOutput) << name;
         EXPECT_EQ(readFile(dir.file("map.mp.vorn.mp")), kOldOutput) << name;

@@ -158,6 +158,44 @@ TEST(OutputSharedFolderTest, AnotherUsersFileGetsNoCopyThatItsReadersMayNotRead)
   }
 }
 
+// Two other plants in a shared folder: another user's fifo, whose reader
+// would get the copy as it is written, and a hard link to a file of the
+// user's that all may read, whose permissions the new file must not take.
+TEST(OutputSharedFolderTest, APlantedFifoOrHardLinkGetsNoCopyOfAPrivateMap) {
+  if (test::runsWindowsTool()) GTEST_SKIP() << "POSIX fifos and links";
+  if (!runsAsRootWithSetpriv()) GTEST_SKIP() << "needs root to plant another user's files";
+  {
+    TempDir dir;
+    const std::string output = dir.file("m.mp.vorn.mp");
+    writeFile(dir.file("m.mp"), kMap);
+    giveTo(dir.file("m.mp"), 0, 0600);
+    ASSERT_EQ(::mkfifo(output.c_str(), 0622), 0);
+    giveTo(output, kNobody, 0622);
+    giveTo(dir.path().string(), 0, 01777);
+    const test::ToolRun run = test::runTool({"m.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find(kOpenFailed), std::string::npos) << run.output;
+    EXPECT_TRUE(S_ISFIFO(statOf(output).st_mode));
+  }
+  {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string output = dir.file("m.mp.vorn.mp");
+    const std::string scratch = elsewhere.file("scratch");
+    writeFile(dir.file("m.mp"), kMap);
+    giveTo(dir.file("m.mp"), 0, 0600);
+    writeFile(scratch, kVictim);
+    giveTo(scratch, 0, 0666);
+    ASSERT_EQ(::link(scratch.c_str(), output.c_str()), 0);
+    giveTo(dir.path().string(), 0, 01777);
+    const test::ToolRun run = test::runTool({"m.mp"}, dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readFile(output), kConverted);
+    EXPECT_EQ(statOf(output).st_mode & 0077, 0u) << "others may read the copy";
+    EXPECT_EQ(readFile(scratch), kVictim);
+  }
+}
+
 // As a user whom permissions bind, in a folder of the user's own: an older
 // output of the user's that the user may not write is not replaced, though
 // the folder would let a rename replace it.

@@ -13,7 +13,10 @@
 //   half of what it is given (at least one byte), as a network file system
 //   may;
 // - "tmpfile=refused": every open of a file with no name (O_TMPFILE) fails
-//   as on a file system that cannot make one.
+//   as on a file system that cannot make one;
+// - "created=full": every open that would make a new file (O_TMPFILE, or
+//   O_CREAT with O_EXCL) fails with ENOSPC, as on a disk with no room or no
+//   inode left.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,8 +146,9 @@ extern "C" int close(int fd) {
   return -1;
 }
 
-// An open of a file with no name fails when "tmpfile=refused" is set; an
-// open that creates a file sleeps after it for "created".
+// An open of a file with no name fails when "tmpfile=refused" is set, and
+// one that makes a new file when "created=full" is; an open that creates a
+// file sleeps after it for "created".
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int openat(int folder, const char* name, int flags, ...) {
   static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
@@ -157,6 +161,12 @@ extern "C" int openat(int folder, const char* name, int flags, ...) {
   }
   if ((flags & O_TMPFILE) == O_TMPFILE && setTo("tmpfile", "refused")) {
     errno = EOPNOTSUPP;
+    return -1;
+  }
+  const bool makes =
+      (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (makes && setTo("created", "full")) {
+    errno = ENOSPC;
     return -1;
   }
   const int fd = real(folder, name, flags, mode);
