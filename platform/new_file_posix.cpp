@@ -1,16 +1,19 @@
 #include "platform/new_file_posix.h"
 
 #include <fcntl.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "platform/temporary_name.h"
@@ -60,12 +63,31 @@ int openRetrying(int folder, const char* name, int flags, mode_t mode) {
   return fd;
 }
 
+// Whether the kernel lets a process name a file it made with no name from
+// the file's descriptor alone (linkat with AT_EMPTY_PATH): Linux does from
+// 6.10 on; before, only for a process that may search every folder. This
+// spares the look-ups in /proc, which are slow in a process that has not
+// used /proc before.
+bool namesFromDescriptor() {
+  struct utsname system {};
+  if (::uname(&system) != 0) return false;
+  const std::string_view release(system.release);
+  unsigned major = 0;
+  unsigned minor = 0;
+  const char* const end = release.data() + release.size();
+  const auto [afterMajor, majorError] = std::from_chars(release.data(), end, major);
+  if (majorError != std::errc() || afterMajor == end || *afterMajor != '.') return false;
+  const auto [afterMinor, minorError] = std::from_chars(afterMajor + 1, end, minor);
+  if (minorError != std::errc()) return false;
+  return major > 6 || (major == 6 && minor >= 10);
+}
+
 // A new file in `folder` with no name and the permission bits `mode`,
-// where the system can make one and can give it a name later through
-// /proc; -1 otherwise.
+// where the system can make one and can give it a name later, from its
+// descriptor or through /proc; -1 otherwise.
 int openUnnamed(int folder, mode_t mode) {
 #if defined(O_TMPFILE)
-  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  if (!namesFromDescriptor() && ::access("/proc/self/fd", X_OK) != 0) return -1;
   return openRetrying(folder, ".", O_TMPFILE | O_WRONLY, mode);
 #else
   (void)folder;
@@ -138,7 +160,12 @@ FileStatus NewFile::giveUnnamedFileName(bool replaces) {
   if (::close(fd_.release()) != 0) return {errno};
   std::array<char, 32> self{};
   (void)std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", linked.get());
+  // From the descriptor, and through /proc where the kernel refuses that
+  // (ENOENT before 6.10, for a process without the right to search every
+  // folder).
   const auto link = [&](const char* name) {
+    if (::linkat(linked.get(), "", folder_, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
     return ::linkat(AT_FDCWD, self.data(), folder_, name, AT_SYMLINK_FOLLOW) == 0;
   };
   if (!replaces) {

@@ -1,9 +1,10 @@
 // The new file that a run writes its output into, beside the output, and
 // that takes the output's name when the run commits it.
 //
-// Where the system can make one (Linux, O_TMPFILE, with /proc to name it
-// through), the file has no name at all while it is written, so that a run
-// killed then leaves nothing. When it is committed it is linked to the
+// Where the system can make one and name it later (Linux, O_TMPFILE, named
+// from its descriptor on Linux 6.10 and later, else through /proc), the file
+// has no name at all while it is written, so that a run killed then leaves
+// nothing. When it is committed it is linked to the
 // output's name in one step if no file holds that name; else it is linked
 // under a name of its own ("<name>.tmp-" and six letters) and renamed over
 // the output, with every catchable signal held back between the two calls,

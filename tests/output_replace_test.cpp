@@ -157,7 +157,9 @@ TEST(OutputReplaceTest, ASignalIgnoredFromTheStartEndsNoRun) {
 
 // The calls that give the new file its name, or close it, failing: the run
 // says it cannot write the output, and leaves the older output, or none,
-// and no other file; writes that fall short are retried until whole.
+// and no other file; writes that fall short are retried until whole, and a
+// kernel that cannot name a file from its descriptor gets the output all
+// the same.
 TEST(OutputReplaceTest, FailingCallsLeaveTheOlderOutputAndShortWritesAreRetried) {
   if (test::runsWindowsTool()) GTEST_SKIP() << "the failing calls are POSIX";
   const std::string failed = "Cannot write output file\r\n";
@@ -180,6 +182,12 @@ TEST(OutputReplaceTest, FailingCallsLeaveTheOlderOutputAndShortWritesAreRetried)
       {"write=fail", true, true},
       {"write=short", true, false},
       {"write=short,tmpfile=refused", false, false},
+      // A kernel that names no file from its descriptor: named through
+      // /proc, or, with /proc hidden, made with a name from the start.
+      {"kernel=old", false, false},
+      {"kernel=old", true, false},
+      {"kernel=old,proc=hidden", false, false},
+      {"kernel=old,proc=hidden", true, false},
   };
   for (const auto& c : cases) {
     const std::string name = std::string(c.calls) + (c.older ? ", over an older output" : "");

@@ -16,11 +16,17 @@
 //   as on a file system that cannot make one;
 // - "created=full": every open that would make a new file (O_TMPFILE, or
 //   O_CREAT with O_EXCL) fails with ENOSPC, as on a disk with no room or no
-//   inode left.
+//   inode left;
+// - "kernel=old": uname() gives the release "5.15.0", and a linkat() that
+//   names a file from its descriptor (AT_EMPTY_PATH) fails with ENOENT, as
+//   on such a kernel for a user who may not search every folder;
+// - "proc=hidden": access() and linkat() of a path in /proc fail with
+//   ENOENT, as where /proc is not mounted.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +66,11 @@ bool setTo(std::string_view call, std::string_view value) {
   const size_t at = all.find(key);
   return at != std::string_view::npos && (at == 0 || all[at - 1] == ',') &&
          (at + key.size() == all.size() || all[at + key.size()] == ',');
+}
+
+// Whether `path` names something in /proc.
+bool inProc(const char* path) {
+  return std::string_view(path).starts_with("/proc/");
 }
 
 // Whether `fd` is open for writing only, as the output is.
@@ -122,7 +133,31 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
     errno = EIO;
     return -1;
   }
+  if (((flags & AT_EMPTY_PATH) != 0 && setTo("kernel", "old")) ||
+      (inProc(from) && setTo("proc", "hidden"))) {
+    errno = ENOENT;
+    return -1;
+  }
   return real(fromFolder, from, toFolder, to, flags);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int access(const char* path, int mode) {
+  static const auto real = next<int (*)(const char*, int)>("access");
+  if (inProc(path) && setTo("proc", "hidden")) {
+    errno = ENOENT;
+    return -1;
+  }
+  return real(path, mode);
+}
+
+extern "C" int uname(struct utsname* system) {
+  static const auto real = next<int (*)(struct utsname*)>("uname");
+  const int result = real(system);
+  if (result == 0 && setTo("kernel", "old")) {
+    std::strncpy(system->release, "5.15.0", sizeof system->release);
+  }
+  return result;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
