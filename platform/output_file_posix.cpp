@@ -60,7 +60,7 @@ class ReplacingOutput final : public OutputFile {
   }
 
   FileStatus commit() override {
-    cutAt(file_->fd(), written_);
+    if (reservedTo_ > written_) cutAt(file_->fd(), written_);
     return file_->giveName(replaces_);
   }
 
@@ -70,7 +70,9 @@ class ReplacingOutput final : public OutputFile {
   // replaces an older output (which makes it start writing the new file
   // back at once). create() reserves the map's size, about an output's
   // length; a write that reaches past what is reserved reserves up to its
-  // own end. What is reserved past the length written goes at commit(). A
+  // own end. What is reserved past the length written goes at commit(),
+  // which cuts the file only then: a cut, even at the file's own length, is
+  // a change the file system records. A
   // reservation that fails for want of room gives back what it got at once
   // and ends them, so that the run does not hold the disk's last free space
   // while it writes.
