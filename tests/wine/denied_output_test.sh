@@ -49,7 +49,8 @@ run_as_nobody
 grep -q 'Cannot open output file' run.out || fail "a denied older output: no refusal"
 if grep -q 'Processing' run.out; then fail "a denied older output: converted all the same"; fi
 cmp -s "$work/older.mp" map.mp.vorn.mp || fail "a denied older output was changed"
-[ "$(ls | sort | tr '\n' ' ')" = "map.mp map.mp.vorn.mp run.out " ] || fail "files left: $(ls)"
+files=$(find . -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+[ "$files" = "map.mp map.mp.vorn.mp run.out " ] || fail "files left: $files"
 
 # The same older output, nobody's own: replaced with the conversion.
 chown 65534:65534 map.mp.vorn.mp
