@@ -42,7 +42,7 @@ ConversionOutcome Converter::convert(ByteSource& input, ByteSink& output,
       write(piece);
       continue;
     }
-    const std::string_view text = filter.filterLine(piece.bytes);
+    const std::string_view text = filter.filterLine(piece.bytes, piece.ended);
     if (filter.leftAsItCame()) {
       reader_.keep();
       continue;

@@ -29,13 +29,18 @@ struct Piece {
   // line feed, cut short at kMaxPieceLength bytes or at the end of the
   // input; or a stretch of such pieces that go out as they are, all in one
   // form: those the filter may not change, and those it was given and left
-  // as they came.
+  // as they came. A piece for the filter holds only the text before its
+  // line feed, with `ended` for whether one ended it, so that a CR LF line
+  // goes to the filter where it lies, without being copied.
   std::string_view bytes;
   Form form = Form::kText;
   // Whether the filter, in the state the piece was read for, may change
-  // the piece or its own state; if so, `bytes` is one piece, in kText
-  // form. Bytes that it may not change are written as they are.
+  // the piece or its own state; if so, `bytes` is one piece without its
+  // line end, in kText form. Bytes that it may not change are written as
+  // they are.
   bool mayChange = false;
+  // For a piece that the filter may change: whether a line feed ends it.
+  bool ended = false;
 };
 
 }  // namespace tarvik

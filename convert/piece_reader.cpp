@@ -16,8 +16,7 @@ PieceReader::PieceReader(size_t blockSize, const VectorSet& vectors)
       block_(kCarryRoom + std::max(blockSize_, kCarryRoom)),
       at_(block_.data() + kCarryRoom),
       end_(at_),
-      keptFrom_(at_),
-      text_(kMaxPieceLength + 1) {
+      keptFrom_(at_) {
   for (const LineFilter::Triggers& triggers : LineFilter::allTriggers()) {
     assert(triggers.state == scanners_.size());
     scanners_.emplace_back(triggers.bytes, vectors);
@@ -64,7 +63,7 @@ bool PieceReader::replace(Piece* before) {
 
 bool PieceReader::handOutKept(Piece* piece) {
   if (kept_ == 0) return false;
-  *piece = {std::string_view(keptFrom_, kept_), keptForm_, false};
+  *piece = {std::string_view(keptFrom_, kept_), keptForm_, false, false};
   kept_ = 0;
   return true;
 }
@@ -82,24 +81,8 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     if (kept_ > 0 && hasEnd && form != keptForm_) return handOutKept(piece);
     const size_t size = line.length + sizeOf(line.end);
     if (line.trigger) {
-      // A piece for the filter: its text runs to its LF, without the CR
-      // before it.
-      const size_t length = line.length + (hasEnd ? 1 : 0);
-      const char* text = at_;
-      if (form == Piece::Form::kCrLf) {
-        // Most such lines are short: a copy of a fixed size, which the
-        // compiler makes a few vector moves, takes them whole, so that the
-        // filter's first reads of the copy find its bytes at hand.
-        constexpr size_t kShortLine = 32;
-        if (line.length < kShortLine && end_ - at_ >= static_cast<ptrdiff_t>(kShortLine)) {
-          std::memcpy(text_.data(), at_, kShortLine);
-        } else {
-          std::memcpy(text_.data(), at_, line.length);
-        }
-        text_.data()[line.length] = '\n';
-        text = text_.data();
-      }
-      *piece = {std::string_view(text, length), Piece::Form::kText, true};
+      // A piece for the filter: its text before the line end, where it lies.
+      *piece = {std::string_view(at_, line.length), Piece::Form::kText, true, hasEnd};
       pieceOut_ = true;
       pieceAt_ = at_;
       pieceSize_ = size;

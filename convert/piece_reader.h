@@ -15,8 +15,8 @@
 // line longer than kMaxPieceLength bytes is cut into pieces of that many.
 // Other bytes, NUL included, pass unchanged. A stretch of CR LF lines is
 // handed out with its CRs, which the output would put back
-// (Piece::Form::kCrLf); a CR LF line that the filter is given is copied
-// without its CR.
+// (Piece::Form::kCrLf); a line that the filter is given, LF or CR LF, is
+// handed out without its line end, where it lies in the block.
 //
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
@@ -156,8 +156,6 @@ class PieceReader final {
   const char* pieceAt_ = nullptr;
   size_t pieceSize_ = 0;
   Piece::Form pieceForm_ = Piece::Form::kText;
-  // A piece of a CR LF line as the filter takes it: without its CR.
-  AlignedBuffer text_;
   // The scanner of each of the filter's states, by Triggers::state.
   std::vector<LineScanner> scanners_;
 };

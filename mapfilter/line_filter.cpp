@@ -14,11 +14,11 @@ struct KnownHeader {
   SectionKind kind;
 };
 constexpr KnownHeader kKnownHeaders[] = {
-    {"[POI]\n", SectionKind::Poi},
-    {"[POLYLINE]\n", SectionKind::Polyline},
-    {"[POLYGON]\n", SectionKind::Polygon},
+    {"[POI]", SectionKind::Poi},
+    {"[POLYLINE]", SectionKind::Polyline},
+    {"[POLYGON]", SectionKind::Polygon},
 };
-constexpr std::string_view kEndLine = "[END]\n";
+constexpr std::string_view kEndLine = "[END]";
 
 bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
@@ -51,52 +51,52 @@ std::string_view lastLine(std::string_view text) {
 
 }  // namespace
 
-std::string_view LineFilter::filterOutside(std::string_view piece) {
+std::string_view LineFilter::filterOutside(std::string_view line) {
   leftAsItCame_ = true;
-  // Most headers are the bare name and its line feed: nothing else to test.
+  // Most headers are the bare name: nothing else to test.
   for (const KnownHeader& header : kKnownHeaders) {
-    if (piece == header.line) {
+    if (line == header.line) {
       kind_ = header.kind;
       inObject_ = true;
-      return piece;
+      return line;
     }
   }
   // A header counts only when its bracket is the very first byte. Of the
   // three names, in the order POI, POLYLINE, POLYGON, the last one the line
   // holds decides the kind, so they are tried from the last.
-  if (!piece.empty() && piece[0] == '[') {
-    if (contains(piece, "[POLYGON]")) {
+  if (!line.empty() && line[0] == '[') {
+    if (contains(line, "[POLYGON]")) {
       kind_ = SectionKind::Polygon;
       inObject_ = true;
-    } else if (contains(piece, "[POLYLINE]")) {
+    } else if (contains(line, "[POLYLINE]")) {
       kind_ = SectionKind::Polyline;
       inObject_ = true;
-    } else if (contains(piece, "[POI]")) {
+    } else if (contains(line, "[POI]")) {
       kind_ = SectionKind::Poi;
       inObject_ = true;
     }
   }
   // Header lines are tested too: the declaration replaces any line that
   // mentions the key, comments included.
-  if (!containsTypeSetKey(piece)) return piece;
+  if (!containsTypeSetKey(line)) return line;
   leftAsItCame_ = false;
   return kTypeSetLine;
 }
 
-std::string_view LineFilter::filterInside(std::string_view piece) {
+std::string_view LineFilter::filterInside(std::string_view line, bool ended) {
   leftAsItCame_ = true;
-  if (piece == kEndLine) {  // the common form, tested first
+  if (line == kEndLine) {  // the common form, tested first
     inObject_ = false;
-    return piece;
+    return line;
   }
-  if (!contains(piece, "Type")) {
-    if (contains(piece, "[END]")) inObject_ = false;
-    return piece;
+  if (!contains(line, "Type")) {
+    if (contains(line, "[END]")) inObject_ = false;
+    return line;
   }
-  const std::string_view text = rewriteTypeLine(piece, kind_, options_, scratch_);
+  const std::string_view text = rewriteTypeLine(line, ended, kind_, options_, scratch_);
   // After a city mark the last line is "City=Y", so such a line never closes
   // the object; only a rewritten text can hold more than one line.
-  leftAsItCame_ = text.data() == piece.data();
+  leftAsItCame_ = text.data() == line.data();
   const std::string_view last = leftAsItCame_ ? text : lastLine(text);
   if (contains(last, "[END]")) inObject_ = false;
   return text;

@@ -37,7 +37,17 @@ class LineFilter final {
   // the filter's own; it is valid until the next call and while `piece` is.
   // (Inline: the loop calls it for every line that may change.)
   std::string_view filterLine(std::string_view piece) {
-    return inObject_ ? filterInside(piece) : filterOutside(piece);
+    const bool ended = !piece.empty() && piece.back() == '\n';
+    const std::string_view line = ended ? piece.substr(0, piece.size() - 1) : piece;
+    const std::string_view text = filterLine(line, ended);
+    return leftAsItCame_ ? piece : text;
+  }
+  // The same for a piece given as `line`, its bytes before the line feed,
+  // and whether a line feed ended it (`ended`), for a caller that holds the
+  // line without one (a CR LF line as it came, say): returns `line` itself
+  // where the piece is left as it came.
+  std::string_view filterLine(std::string_view line, bool ended) {
+    return inObject_ ? filterInside(line, ended) : filterOutside(line);
   }
 
   // What can make the filter act in one of its states, for a caller that
@@ -78,8 +88,8 @@ class LineFilter final {
   // place folds away.)
   static constexpr Triggers kTriggers[2] = {{"[=", 0}, {"T[", 1}};
 
-  std::string_view filterOutside(std::string_view piece);
-  std::string_view filterInside(std::string_view piece);
+  std::string_view filterOutside(std::string_view line);
+  std::string_view filterInside(std::string_view line, bool ended);
 
   const RunOptions options_;
   bool inObject_ = false;

@@ -44,23 +44,29 @@ int hexDigitsFor(SectionKind kind) {
 std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
                                  const RunOptions& options, std::string& scratch) {
   // A piece holds at most one line feed, at its end.
-  const bool endsWithLineFeed = !piece.empty() && piece.back() == '\n';
-  const std::string_view line = endsWithLineFeed ? piece.substr(0, piece.size() - 1) : piece;
+  const bool ended = !piece.empty() && piece.back() == '\n';
+  const std::string_view line = ended ? piece.substr(0, piece.size() - 1) : piece;
+  const std::string_view text = rewriteTypeLine(line, ended, kind, options, scratch);
+  return text.data() == line.data() ? piece : text;
+}
+
+std::string_view rewriteTypeLine(std::string_view line, bool ended, SectionKind kind,
+                                 const RunOptions& options, std::string& scratch) {
   const std::string_view window =
       line.size() > kPrefixLength ? line.substr(kPrefixLength, kWindowLength) : std::string_view();
 
   const std::optional<int32_t> code = readInteger(window);
-  if (!code) return piece;
+  if (!code) return line;
   // A code longer than the window would be read cut short and then taken
   // for another code: it is left as it came, like a window that holds no
   // integer. Most Type lines end with the window, so the test is rarely made.
   const size_t windowEnd = kPrefixLength + kWindowLength;
-  if (line.size() > windowEnd && continuesInteger(window, line[windowEnd])) return piece;
+  if (line.size() > windowEnd && continuesInteger(window, line[windowEnd])) return line;
 
   const Remap remap = remapCode(*code, kind);
   const bool city =
       kind == SectionKind::Poi && options.cityMarking && remap.code <= options.maxType;
-  if (!remap.changed && !city && endsWithLineFeed) return piece;
+  if (!remap.changed && !city && ended) return line;
 
   constexpr std::string_view kLineEnd = "\n";
   constexpr std::string_view kCityLine = "\nCity=Y\n";

@@ -39,6 +39,13 @@ namespace tarvik {
 std::string_view rewriteTypeLine(std::string_view piece, SectionKind kind,
                                  const RunOptions& options, std::string& scratch);
 
+// The same for a piece given as `line`, its bytes before the line feed, and
+// whether a line feed ended it (`ended`), for a caller that holds the line
+// without one: returns `line` itself, the same view, where the piece is left
+// as it came.
+std::string_view rewriteTypeLine(std::string_view line, bool ended, SectionKind kind,
+                                 const RunOptions& options, std::string& scratch);
+
 }  // namespace tarvik
 
 #endif  // TARVIK_MAPFILTER_TYPE_REWRITER_H_

@@ -27,6 +27,10 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
        none,
        {"TypeSet=Belmora"},
        {"TypeSet=GARMIN\n"}},
+      {"a Type line kept as it came, as the last line without a line feed, gets one",
+       none,
+       {"[POI]\n", "Type=0x2f06"},
+       {"[POI]\n", "Type=0x2f06\n"}},
       {"a comment that mentions the key is replaced whole",
        none,
        {"; TYPESET=old\n"},
@@ -93,12 +97,29 @@ TEST(LineFilterTest, TracksSectionsAndRewritesTheHeader) {
        {std::string_view("[POI]\0x\n", 8), std::string_view("\0Type=1\n", 8)},
        {std::string_view("[POI]\0x\n", 8), std::string_view("\0Type=1\n", 8)}},
   };
+  // Each piece goes to one filter as it is, and to another as its line and
+  // whether an LF ended it: the two agree, the second giving back the line
+  // itself where the piece is left as it came.
   for (const FilterCase& c : cases) {
     std::string scratch;
     LineFilter filter(c.options, scratch);
+    std::string lineScratch;
+    LineFilter lineFilter(c.options, lineScratch);
     ASSERT_EQ(c.pieces.size(), c.texts.size()) << c.name;
     for (size_t i = 0; i < c.pieces.size(); ++i) {
-      EXPECT_EQ(filter.filterLine(c.pieces[i]), c.texts[i]) << c.name << ", piece " << i;
+      const std::string_view piece = c.pieces[i];
+      EXPECT_EQ(filter.filterLine(piece), c.texts[i]) << c.name << ", piece " << i;
+      const bool ended = piece.ends_with('\n');
+      const std::string_view line = piece.substr(0, piece.size() - (ended ? 1 : 0));
+      const std::string_view text = lineFilter.filterLine(line, ended);
+      EXPECT_EQ(lineFilter.leftAsItCame(), filter.leftAsItCame()) << c.name << ", line " << i;
+      EXPECT_EQ(lineFilter.inObject(), filter.inObject()) << c.name << ", line " << i;
+      if (filter.leftAsItCame()) {
+        EXPECT_TRUE(text.data() == line.data() && text.size() == line.size())
+            << c.name << ", line " << i;
+      } else {
+        EXPECT_EQ(text, c.texts[i]) << c.name << ", line " << i;
+      }
     }
   }
 }

@@ -62,18 +62,18 @@ ReadOut readAll(const std::string& input, size_t blockSize, size_t chunk = SIZE_
       addTextOf(piece, &out);
       continue;
     }
-    // One piece: at most one LF, at its end, and a trigger.
+    // One piece: its text before its line end, with no CR or LF, and a
+    // trigger; the LF that ended it, if any, belongs to it.
     const std::string_view bytes = piece.bytes;
     EXPECT_EQ(piece.form, Piece::Form::kText);
     EXPECT_LE(bytes.size(), kMaxPieceLength);
-    EXPECT_TRUE(bytes.find('\n') == std::string_view::npos || bytes.find('\n') == bytes.size() - 1)
-        << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find_first_of("\r\n"), std::string_view::npos) << testing::PrintToString(bytes);
     EXPECT_NE(bytes.find_first_of(outside.bytes), std::string_view::npos);
-    out.mayChange.emplace_back(bytes);
+    const std::string text = std::string(bytes) + (piece.ended ? "\n" : "");
+    out.mayChange.push_back(text);
     if (out.mayChange.size() % 2 == 0) {
       reader.keep();
     } else {
-      const std::string text(bytes);
       Piece before;
       if (reader.replace(&before)) addTextOf(before, &out);
       out.text += text;
@@ -177,17 +177,19 @@ TEST(PieceReaderTest, HandsOutStretchesOfLinesThatEndAlike) {
   PieceReader reader(4096);
   reader.start(source);
   using Form = Piece::Form;
-  std::vector<std::tuple<std::string, Form, bool>> got;
+  // A piece for the filter comes without its line end, CR LF or LF, and
+  // says whether it had one.
+  std::vector<std::tuple<std::string, Form, bool, bool>> got;
   Piece piece;
   while (reader.next(LineFilter::allTriggers()[0], &piece)) {
-    got.emplace_back(std::string(piece.bytes), piece.form, piece.mayChange);
+    got.emplace_back(std::string(piece.bytes), piece.form, piece.mayChange, piece.ended);
     if (piece.mayChange) reader.keep();
   }
-  const std::vector<std::tuple<std::string, Form, bool>> expected = {
-      {"a\nb\n", Form::kText, false},      {"c\r\nd\r\n", Form::kCrLf, false},
-      {"e\n", Form::kText, false},         {"=f\n", Form::kText, true},
-      {"=f\r\ng\r\n", Form::kCrLf, false}, {"[h\n", Form::kText, true},
-      {"[h\n", Form::kText, false},        {"i", Form::kText, false}};
+  const std::vector<std::tuple<std::string, Form, bool, bool>> expected = {
+      {"a\nb\n", Form::kText, false, false},      {"c\r\nd\r\n", Form::kCrLf, false, false},
+      {"e\n", Form::kText, false, false},         {"=f", Form::kText, true, true},
+      {"=f\r\ng\r\n", Form::kCrLf, false, false}, {"[h", Form::kText, true, true},
+      {"[h\n", Form::kText, false, false},        {"i", Form::kText, false, false}};
   EXPECT_EQ(got, expected);
 }
 
@@ -204,7 +206,7 @@ TEST(PieceReaderTest, HandsBackTheLinesBeforeAReplacedPiece) {
       got.emplace_back(piece.bytes);
       continue;
     }
-    const std::string text(piece.bytes);
+    const std::string text = std::string(piece.bytes) + (piece.ended ? "\n" : "");
     Piece before;
     if (reader.replace(&before)) got.emplace_back("before " + std::string(before.bytes));
     got.push_back("for " + text);

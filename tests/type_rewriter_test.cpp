@@ -20,11 +20,23 @@ struct RewriteCase {
   std::string_view text;
 };
 
+// Each case as a piece, and again as its line and whether an LF ended it,
+// which gives the same text, or the line itself where the piece is left as
+// it came.
 void expectRewrites(std::span<const RewriteCase> cases) {
   for (const RewriteCase& c : cases) {
     std::string scratch = "left over";
     EXPECT_EQ(rewriteTypeLine(c.piece, c.kind, c.options, scratch), c.text)
         << "piece: " << c.piece << " kind: " << static_cast<int>(c.kind);
+    const bool ended = c.piece.ends_with('\n');
+    const std::string_view line = c.piece.substr(0, c.piece.size() - (ended ? 1 : 0));
+    const std::string_view text = rewriteTypeLine(line, ended, c.kind, c.options, scratch);
+    if (c.text == c.piece) {
+      EXPECT_TRUE(text.data() == line.data() && text.size() == line.size())
+          << "line: " << line << " kind: " << static_cast<int>(c.kind);
+    } else {
+      EXPECT_EQ(text, c.text) << "line: " << line << " kind: " << static_cast<int>(c.kind);
+    }
   }
 }
 
