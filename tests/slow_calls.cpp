@@ -151,6 +151,7 @@ extern "C" int access(const char* path, int mode) {
   return real(path, mode);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int uname(struct utsname* system) {
   static const auto real = next<int (*)(struct utsname*)>("uname");
   const int result = real(system);
