@@ -16,7 +16,8 @@
 # command once, the first command of the round moving on by one each round,
 # so that each goes first equally often; before every run the outputs are
 # removed and the disk is synced, so that no run pays for truncating or
-# writing back an earlier one's output. Prints medians of wall time, MB/s
+# writing back an earlier one's output, with a pause after the sync for the
+# file system to finish freeing it. Prints medians of wall time, MB/s
 # (10^6 bytes of input per second), peak resident memory (GNU time's %M) and
 # the medians of the per-round ratios of tarvik to dd and to the reserving
 # copy, the figures to compare.
@@ -85,10 +86,16 @@ measure() {
   rm -f "$work"/*.times "$work"/*.ratios
   local out=$map.vorn.mp copy=$work/copy.mp
   local names=(tarvik ${baseline:+baseline} copy dd)
+  # Before every run: the outputs removed, the disk synced, and then a
+  # pause, since the file system goes on freeing a removed output's
+  # reserved blocks after sync returns, and that work would otherwise fall
+  # on whichever run comes next, the same command after the same one in
+  # most rounds.
   settle() {
     rm -f "$out" "$copy"
     [ -z "$older_output" ] || { cp "$map" "$out" && cp "$map" "$copy"; }
     sync
+    sleep 0.2
   }
   run_one() {
     case $1 in
