@@ -48,6 +48,11 @@ bool PieceReader::next(const LineFilter::Triggers& triggers, Piece* piece) {
 void PieceReader::keep() {
   assert(pieceOut_);
   pieceOut_ = false;
+  if (output_ != nullptr && pieceForm_ == Piece::Form::kText && pieceSize_ > 0 &&
+      pieceAt_[pieceSize_ - 1] == '\n') {
+    writeLineOut(pieceAt_, pieceSize_ - 1);
+    return;
+  }
   if (kept_ == 0) {
     keptFrom_ = pieceAt_;
     keptForm_ = pieceForm_;
@@ -90,6 +95,12 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
       at_ += size;
       return true;
     }
+    if (output_ != nullptr && form == Piece::Form::kText && hasEnd) {
+      writeLineOut(at_, line.length);
+      at_ += size;
+      passPlainLines(scanner, false);
+      continue;
+    }
     if (kept_ == 0) {
       keptFrom_ = at_;
       keptForm_ = form;
@@ -101,6 +112,18 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     // nor the text-mode rules, at once.
     passPlainLines(scanner, form == Piece::Form::kCrLf);
   }
+}
+
+void PieceReader::writeLineOut(const char* at, size_t length) {
+  writeKeptText();
+  output_->writeLine(std::string_view(at, length), static_cast<size_t>(end_ - at));
+}
+
+void PieceReader::writeKeptText() {
+  if (kept_ == 0) return;
+  assert(keptForm_ == Piece::Form::kText);
+  output_->write(std::string_view(keptFrom_, kept_));
+  kept_ = 0;
 }
 
 void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {

@@ -21,11 +21,13 @@
 // Whether the filter may change a piece comes from the filter's triggers for
 // its present state: a piece without any of their bytes may not.
 //
-// Given an output (start()), the reader writes the runs of plain LF lines
-// there itself, translating them in the same pass as it scans them
-// (LineScanner::translatePlainLines), after the stretch kept before them: so
-// such a run is read once, not once by the scan and again by the writer's
-// translation.
+// Given an output (start()), the reader writes LF lines there itself: the
+// runs of plain ones translated in the same pass as it scans them
+// (LineScanner::translatePlainLines), so that such a run is read once, not
+// once by the scan and again by the writer's translation, and each other
+// whole LF line that goes out as it came, a kept piece included, at once
+// with its CR LF (TextWriter::writeLine), its end being known. Only CR LF
+// lines, and the pieces cut short, are then kept in stretches.
 #ifndef TARVIK_CONVERT_PIECE_READER_H_
 #define TARVIK_CONVERT_PIECE_READER_H_
 
@@ -70,7 +72,8 @@ class PieceReader final {
   bool next(const LineFilter::Triggers& triggers, Piece* piece);
 
   // The piece that the filter may change, last handed out, goes out as it
-  // came: with the stretch of lines around it.
+  // came: with the stretch of lines around it, or, a whole LF line with an
+  // output, to the output at once.
   void keep();
   // That piece goes out as the caller writes it in its place: stores in
   // *before the stretch of lines kept before it, which must go out first,
@@ -115,6 +118,11 @@ class PieceReader final {
   bool cut(const LineScanner& scanner, Piece* piece);
   // Hands out the stretch kept so far into *piece; false when it is empty.
   bool handOutKept(Piece* piece);
+  // Writes the LF line of `length` bytes at `at` (without its LF) to
+  // output_, after the kept stretch.
+  void writeLineOut(const char* at, size_t length);
+  // Writes the kept stretch, LF lines, to output_, if there is one.
+  void writeKeptText();
   // Passes the run of plain lines at at_, in form `crLf`, as far as the
   // block holds them: for LF lines with an output, writes the kept stretch
   // and the run to output_ as far as translatePlainLines() goes; keeps the rest

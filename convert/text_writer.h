@@ -64,6 +64,23 @@ class TextWriter final {
     return !failed_;
   }
 
+  // Writes the line `line`, which holds no LF, and CR LF after it. The
+  // caller lets the writer read `readable` (>= line.size()) bytes at
+  // line.data(), so that a short line goes in one move of a fixed size.
+  // Returns false if the sink has failed.
+  bool writeLine(std::string_view line, size_t readable) {
+    constexpr size_t kMove = 32;
+    if (line.size() < kMove && readable >= kMove && buffer_.size() - used_ >= kMove + 2) {
+      char* const out = buffer_.data() + used_;
+      std::memcpy(out, line.data(), kMove);
+      out[line.size()] = '\r';
+      out[line.size() + 1] = '\n';
+      used_ += line.size() + 2;
+      return !failed_;
+    }
+    copy(line.data(), line.size());
+    return copy("\r\n", 2);
+  }
   // Writes `bytes` as they are: text already in its written form. Returns
   // false if the sink has failed.
   bool writeAsIs(std::string_view bytes) {

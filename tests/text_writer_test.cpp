@@ -83,6 +83,34 @@ TEST(TextWriterTest, WritesBytesAsTheyAreInOrderWithText) {
   }
 }
 
+// A line given without its LF goes out with CR LF after it, whatever its
+// length, the bytes the writer may read past it (only what the line holds
+// is taken) and the room left in the buffer.
+TEST(TextWriterTest, WritesALineWithCrLfAfterIt) {
+  // Past each line, bytes that must not go out.
+  const std::string source = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ" +
+                             std::string(100, '=') + std::string(64, '!');
+  for (const size_t length :
+       {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{150}}) {
+    for (const size_t past : {size_t{0}, size_t{1}, size_t{40}}) {
+      for (const size_t capacity : {size_t{3}, size_t{40}, TextWriter::kDefaultCapacity}) {
+        // The readable bytes alone, so that a memory checker sees a read
+        // past them.
+        const std::vector<char> readable(source.begin(),
+                                         source.begin() + static_cast<ptrdiff_t>(length + past));
+        StringSink sink;
+        TextWriter writer(sink, capacity);
+        writer.write("x\n");
+        writer.writeLine(std::string_view(readable.data(), length), readable.size());
+        writer.writeLine("next", 4);
+        EXPECT_TRUE(writer.flush());
+        EXPECT_EQ(sink.bytes(), "x\r\n" + source.substr(0, length) + "\r\nnext\r\n")
+            << "length " << length << ", " << past << " past it, capacity " << capacity;
+      }
+    }
+  }
+}
+
 // Every write but flush()'s is a whole buffer, so that each lands at a
 // multiple of the buffer's size, whatever the sizes written.
 TEST(TextWriterTest, HandsTheSinkOnlyWholeBuffers) {
