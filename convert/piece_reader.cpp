@@ -48,7 +48,7 @@ bool PieceReader::next(const LineFilter::Triggers& triggers, Piece* piece) {
 void PieceReader::keep() {
   assert(pieceOut_);
   pieceOut_ = false;
-  if (output_ != nullptr && pieceForm_ == Piece::Form::kText && pieceSize_ > 0 &&
+  if (pieceForm_ == Piece::Form::kText && output_ != nullptr && pieceSize_ > 0 &&
       pieceAt_[pieceSize_ - 1] == '\n') {
     writeLineOut(pieceAt_, pieceSize_ - 1);
     return;
@@ -95,7 +95,7 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
       at_ += size;
       return true;
     }
-    if (output_ != nullptr && form == Piece::Form::kText && hasEnd) {
+    if (form == Piece::Form::kText && hasEnd && output_ != nullptr) {
       writeLineOut(at_, line.length);
       at_ += size;
       passPlainLines(scanner, false);
@@ -112,11 +112,6 @@ bool PieceReader::cut(const LineScanner& scanner, Piece* piece) {
     // nor the text-mode rules, at once.
     passPlainLines(scanner, form == Piece::Form::kCrLf);
   }
-}
-
-void PieceReader::writeLineOut(const char* at, size_t length) {
-  writeKeptText();
-  output_->writeLine(std::string_view(at, length), static_cast<size_t>(end_ - at));
 }
 
 void PieceReader::writeKeptText() {

@@ -32,6 +32,7 @@
 #define TARVIK_CONVERT_PIECE_READER_H_
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "convert/aligned_buffer.h"
@@ -118,11 +119,15 @@ class PieceReader final {
   bool cut(const LineScanner& scanner, Piece* piece);
   // Hands out the stretch kept so far into *piece; false when it is empty.
   bool handOutKept(Piece* piece);
-  // Writes the LF line of `length` bytes at `at` (without its LF) to
-  // output_, after the kept stretch.
-  void writeLineOut(const char* at, size_t length);
   // Writes the kept stretch, LF lines, to output_, if there is one.
   void writeKeptText();
+  // Writes the LF line of `length` bytes at `at` (without its LF) to
+  // output_, after the kept stretch. Inline in the loop, which it is part
+  // of for most lines of an LF map.
+  [[gnu::always_inline]] void writeLineOut(const char* at, size_t length) {
+    writeKeptText();
+    output_->writeLine(std::string_view(at, length), static_cast<size_t>(end_ - at));
+  }
   // Passes the run of plain lines at at_, in form `crLf`, as far as the
   // block holds them: for LF lines with an output, writes the kept stretch
   // and the run to output_ as far as translatePlainLines() goes; keeps the rest
