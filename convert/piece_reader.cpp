@@ -138,9 +138,15 @@ void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
     keptFrom_ = at_;
     keptForm_ = Piece::Form::kText;
   }
-  // The rest of the run goes out as a stretch, as far as the limit allows.
+  // The rest of the run goes out as a stretch, as far as the limit allows:
+  // after the kept lines, or as a stretch of its own where the line before
+  // it went to the output.
   const size_t window = std::min(static_cast<size_t>(end_ - at_), kKeptLimit - kept_);
   const size_t plain = scanner.plainLines(at_, at_ + window, crLf);
+  if (kept_ == 0) {
+    keptFrom_ = at_;
+    keptForm_ = crLf ? Piece::Form::kCrLf : Piece::Form::kText;
+  }
   kept_ += plain;
   at_ += plain;
 }
