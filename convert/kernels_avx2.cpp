@@ -122,11 +122,7 @@ TARVIK_AVX2_TARGET LineScan scan(const ScanTable& table, const char* begin, cons
     if (steps.plain(bytes)) continue;
     const uint64_t ends = Steps::lineEnds(bytes);
     const uint64_t marks = steps.triggers(bytes);
-    if (ends != 0) {
-      const auto end = static_cast<size_t>(std::countr_zero(ends));
-      return {static_cast<size_t>(at - begin) + end,
-              trigger || (marks & ((uint64_t{1} << end) - 1)) != 0};
-    }
+    if (ends != 0) return lineEndIn(static_cast<size_t>(at - begin), ends, marks, trigger);
     trigger = trigger || marks != 0;
   }
   return scanBytes(table, begin, limit, static_cast<size_t>(at - begin), trigger);

@@ -94,11 +94,7 @@ LineScan scan(const ScanTable& table, const char* begin, const char* limit) {
     if (steps.plain(low, high)) continue;
     const uint64_t ends = steps.lineEnds(low, high);
     const uint64_t marks = steps.triggers(low, high);
-    if (ends != 0) {
-      const auto end = static_cast<size_t>(std::countr_zero(ends));
-      return {static_cast<size_t>(at - begin) + end,
-              trigger || (marks & ((uint64_t{1} << end) - 1)) != 0};
-    }
+    if (ends != 0) return lineEndIn(static_cast<size_t>(at - begin), ends, marks, trigger);
     trigger = trigger || marks != 0;
   }
   return scanBytes(table, begin, limit, static_cast<size_t>(at - begin), trigger);

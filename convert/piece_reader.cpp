@@ -126,17 +126,13 @@ void PieceReader::passPlainLines(const LineScanner& scanner, bool crLf) {
   // LF run is kept, and goes out in one copy, which costs less than
   // writing it in parts.
   if (output_ != nullptr && !crLf && scanner.translatesPlainLines()) {
-    // The kept stretch ends in an LF line, the one before the run, so it is
-    // text: it goes out first.
-    output_->write(std::string_view(keptFrom_, kept_));
-    kept_ = 0;
+    // What is kept before the run goes out first.
+    writeKeptText();
     const std::span<char> room = output_->room();
     const PlainCopy copied = scanner.translatePlainLines(at_, end_, room.data(), room.size());
     output_->wrote(copied.out);
     at_ += copied.in;
     if (copied.ended) return;
-    keptFrom_ = at_;
-    keptForm_ = Piece::Form::kText;
   }
   // The rest of the run goes out as a stretch, as far as the limit allows:
   // after the kept lines, or as a stretch of its own where the line before

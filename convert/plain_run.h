@@ -64,6 +64,15 @@ class PlainRun final {
   uint64_t lineEnds_ = 0;
 };
 
+// What a scan returns for the step at offset `base` from its start, whose
+// line-end bytes and triggers are the bits `ends` (not 0) and `marks`, with
+// `trigger` for whether a trigger came before the step: the line runs to
+// the first line-end byte, and holds a trigger if one comes before that.
+inline LineScan lineEndIn(size_t base, uint64_t ends, uint64_t marks, bool trigger) {
+  const auto end = static_cast<size_t>(std::countr_zero(ends));
+  return {base + end, trigger || (marks & ((uint64_t{1} << end) - 1)) != 0};
+}
+
 // The scan from byte `at` of [begin, limit) on, one byte at a time, with
 // `trigger` for whether a trigger came before `at`.
 inline LineScan scanBytes(const ScanTable& table, const char* begin, const char* limit, size_t at,

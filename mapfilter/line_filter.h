@@ -35,7 +35,6 @@ class LineFilter final {
   // Returns the text to write for `piece`, one line piece of the input (at
   // most one line feed, at its end). The result views `piece` or a buffer of
   // the filter's own; it is valid until the next call and while `piece` is.
-  // (Inline: the loop calls it for every line that may change.)
   std::string_view filterLine(std::string_view piece) {
     const bool ended = !piece.empty() && piece.back() == '\n';
     const std::string_view line = ended ? piece.substr(0, piece.size() - 1) : piece;
@@ -45,7 +44,8 @@ class LineFilter final {
   // The same for a piece given as `line`, its bytes before the line feed,
   // and whether a line feed ended it (`ended`), for a caller that holds the
   // line without one (a CR LF line as it came, say): returns `line` itself
-  // where the piece is left as it came.
+  // where the piece is left as it came. (Inline: the conversion loop calls
+  // it for every line that may change.)
   std::string_view filterLine(std::string_view line, bool ended) {
     return inObject_ ? filterInside(line, ended) : filterOutside(line);
   }
